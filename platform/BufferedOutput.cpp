@@ -1,0 +1,45 @@
+#include "platform/BufferedOutput.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kestrio::platform {
+
+BufferedOutput::BufferedOutput(std::FILE* file, std::size_t capacity)
+    : file_(file), buffer_(std::max<std::size_t>(capacity, 64)) {}
+
+void BufferedOutput::write(const void* bytes, std::size_t count) {
+  const auto* from = static_cast<const std::uint8_t*>(bytes);
+  while (count > 0) {
+    const std::size_t piece = std::min(count, buffer_.size());
+    std::memcpy(claim(piece).data(), from, piece);
+    from += piece;
+    count -= piece;
+  }
+}
+
+void BufferedOutput::writeZeros(std::size_t count) {
+  while (count > 0) {
+    const std::size_t piece = std::min(count, buffer_.size());
+    std::memset(claim(piece).data(), 0, piece);
+    count -= piece;
+  }
+}
+
+std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {
+  if (buffer_.size() - used_ < count) flush();
+  std::span<std::uint8_t> room(buffer_.data() + used_, count);
+  used_ += count;
+  return room;
+}
+
+bool BufferedOutput::flush() {
+  if (used_ > 0 && !failed_) {
+    failed_ = std::fwrite(buffer_.data(), 1, used_, file_) != used_ ||
+              std::fflush(file_) != 0;
+  }
+  used_ = 0;
+  return !failed_;
+}
+
+}  // namespace kestrio::platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+namespace kestrio::platform {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+// An open file that is closed on every path out of the scope that holds it.
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file named by a wide path (encoded as narrowFromWide does).
+FileHandle openByWidePath(const wchar_t* path, const char* mode);
+
+// Opens a file named by a narrow path, handed to the system unchanged.
+FileHandle openByNarrowPath(const char* path, const char* mode);
+
+// Closes the file and tells whether everything written reached it.
+bool closeChecked(FileHandle& file);
+
+}  // namespace kestrio::platform
