@@ -27,7 +27,63 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
   }
 }
 
+void appendWide(std::wstring& out, std::uint32_t codePoint) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    if (codePoint >= 0x10000) {
+      codePoint -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (codePoint >> 10));
+      out += static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF));
+      return;
+    }
+  }
+  out += static_cast<wchar_t>(codePoint);
+}
+
+// Length and value of the UTF-8 sequence at the start of `text`; 0 when none
+// starts there (overlong forms and surrogates included).
+std::size_t decodeUtf8(std::string_view text, std::uint32_t& codePoint) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length;
+  std::uint32_t minimum;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2, minimum = 0x80, codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3, minimum = 0x800, codePoint = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    length = 4, minimum = 0x10000, codePoint = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  const bool isSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+  if (codePoint < minimum || codePoint > 0x10FFFF || isSurrogate) return 0;
+  return length;
+}
+
 }  // namespace
+
+std::wstring wideFromNarrow(std::string_view text) {
+  std::wstring out;
+  while (!text.empty()) {
+    std::uint32_t codePoint = 0;
+    std::size_t length = decodeUtf8(text, codePoint);
+    if (length == 0) {
+      codePoint = 0xFFFD;
+      length = 1;
+    }
+    appendWide(out, codePoint);
+    text.remove_prefix(length);
+  }
+  return out;
+}
 
 std::string narrowFromWide(const wchar_t* text) {
   std::string out;

@@ -1,0 +1,69 @@
+#include "bitmap/BitmapImage.h"
+
+#include <algorithm>
+#include <new>
+
+namespace kestrio {
+
+BitmapImage::BitmapImage() : pixels_(1, kWhitePixel) {}
+
+RgbaPixel& BitmapImage::pixelAt(std::int32_t x, std::int32_t y) {
+  const std::int32_t column = std::clamp(x, 0, width_ - 1);
+  const std::int32_t row = std::clamp(y, 0, height_ - 1);
+  return storedRow(height_ - 1 - row)[static_cast<std::size_t>(column)];
+}
+
+const RgbaPixel& BitmapImage::pixelAt(std::int32_t x, std::int32_t y) const {
+  return const_cast<BitmapImage*>(this)->pixelAt(x, y);
+}
+
+std::span<RgbaPixel> BitmapImage::storedRow(std::int32_t fromBottom) {
+  const auto width = static_cast<std::size_t>(width_);
+  return {pixels_.data() + width * static_cast<std::size_t>(fromBottom), width};
+}
+
+std::span<const RgbaPixel> BitmapImage::storedRow(std::int32_t fromBottom) const {
+  return const_cast<BitmapImage*>(this)->storedRow(fromBottom);
+}
+
+bool BitmapImage::setSize(std::int32_t width, std::int32_t height) {
+  if (width < 1 || height < 1) return false;
+  const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (count == pixels_.size()) {
+    std::fill(pixels_.begin(), pixels_.end(), kWhitePixel);
+  } else {
+    if (count > pixels_.max_size()) return false;
+    try {
+      std::vector<RgbaPixel> grid(static_cast<std::size_t>(count), kWhitePixel);
+      pixels_.swap(grid);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+bool BitmapImage::isSupportedDepth(std::int32_t bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+bool BitmapImage::setBitDepth(std::int32_t bits) {
+  if (!isSupportedDepth(bits)) return false;
+  bitDepth_ = bits;
+  palette_.clear();
+  if (hasPaletteDepth(bits)) {
+    palette_.resize(std::size_t{1} << bits);
+    fillStandardPalette();
+  }
+  palette_.shrink_to_fit();
+  return true;
+}
+
+void BitmapImage::resetAfterFailedLoad() {
+  setSize(1, 1);
+  setBitDepth(1);
+}
+
+}  // namespace kestrio

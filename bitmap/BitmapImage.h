@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "bitmap/RgbaPixel.h"
+
+namespace kestrio {
+
+// A picture in memory: width × height full pixels, never smaller than 1 × 1,
+// with the bit depth, palette and resolution of the file it came from. Every
+// operation that fails leaves a complete image behind, so callers may go on
+// without testing results.
+//
+// The grid is one block of rows stored bottom row first, the order in which
+// both BMP and AVI files hold them; pixelAt hides that (row 0 is the top).
+class BitmapImage {
+ public:
+  // Grids beyond this many pixels (a 4 GiB grid) are refused by readBmp, so a
+  // few hostile header bytes cannot make the process allocate without bound.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 30;
+
+  BitmapImage();  // 1 × 1 white, 24 bits, no palette, resolution 0
+  BitmapImage(const BitmapImage&) = delete;
+  BitmapImage& operator=(const BitmapImage&) = delete;
+  BitmapImage(BitmapImage&&) noexcept = default;
+  BitmapImage& operator=(BitmapImage&&) noexcept = default;
+
+  std::int32_t getWidth() const { return width_; }
+  std::int32_t getHeight() const { return height_; }
+  std::int32_t getBitDepth() const { return bitDepth_; }
+  std::int32_t xPixelsPerMeter() const { return xPixelsPerMeter_; }
+  std::int32_t yPixelsPerMeter() const { return yPixelsPerMeter_; }
+
+  // Present exactly while the depth is 1, 4 or 8; may hold fewer entries than
+  // the depth allows after readBmp.
+  bool hasPalette() const { return hasPaletteDepth(bitDepth_); }
+  std::span<const RgbaPixel> palette() const { return palette_; }
+
+  // Coordinates outside the image are pulled to the nearest edge.
+  RgbaPixel& pixelAt(std::int32_t x, std::int32_t y);
+  const RgbaPixel& pixelAt(std::int32_t x, std::int32_t y) const;
+
+  // Row `fromBottom` (0 is the bottom row), width pixels from left to right.
+  std::span<RgbaPixel> storedRow(std::int32_t fromBottom);
+  std::span<const RgbaPixel> storedRow(std::int32_t fromBottom) const;
+
+  // A new all-white grid (alpha 0); false, and nothing changed, for a size
+  // below 1 or one whose memory cannot be had.
+  bool setSize(std::int32_t width, std::int32_t height);
+
+  // 1, 4, 8, 16, 24 or 32; palette depths get the standard colour table.
+  bool setBitDepth(std::int32_t bits);
+  bool fillStandardPalette();
+
+  // Loads a BMP file named by a narrow path; see BmpReader.cpp.
+  bool readBmp(const char* path);
+
+  static bool isSupportedDepth(std::int32_t bits);
+  static bool hasPaletteDepth(std::int32_t bits) { return bits == 1 || bits == 4 || bits == 8; }
+
+ private:
+  friend class BmpLoad;
+
+  void resetAfterFailedLoad();
+
+  std::int32_t bitDepth_ = 24;
+  std::int32_t width_ = 1;
+  std::int32_t height_ = 1;
+  std::vector<RgbaPixel> pixels_;  // bottom row first
+  std::vector<RgbaPixel> palette_;
+  std::int32_t xPixelsPerMeter_ = 0;
+  std::int32_t yPixelsPerMeter_ = 0;
+};
+
+}  // namespace kestrio

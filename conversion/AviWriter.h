@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "bitmap/BitmapImage.h"
+#include "platform/BufferedOutput.h"
+
+namespace kestrio {
+
+// What the headers and the index of the AVI file state.
+struct AviStreamParams {
+  std::int32_t frameWidth = 1;
+  std::int32_t frameHeight = 1;
+  std::int32_t frameCount = 1;
+  double frameRate = 25.0;  // frames per second, above 0
+  std::uint64_t frameBytes = 4;
+};
+
+using AviOutput = platform::BufferedOutput;
+
+// Sizes saturate at UINT64_MAX instead of wrapping, so an impossible file is
+// always too large rather than small by accident.
+std::uint64_t computeFrameBytes(std::int32_t width, std::int32_t height);
+std::uint64_t computeRiffSize(const AviStreamParams& params);
+std::uint32_t computeMicrosPerFrame(double frameRate);
+
+// The file is written front to back in one pass: every size is known before
+// the first byte, so nothing is ever patched afterwards.
+void writeAviHeaders(AviOutput& out, const AviStreamParams& params);
+
+// One "00db" chunk of exactly frameBytes data bytes. An image of another size
+// than the frame sits at the frame's bottom-left corner: what lies beyond the
+// frame is cut off and what the image does not cover is zero.
+void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamParams& params);
+
+void writeAviIndex(AviOutput& out, const AviStreamParams& params);
+
+void writeFourCC(AviOutput& out, const char (&code)[5]);
+void writeU32(AviOutput& out, std::uint32_t value);
+void writeU16(AviOutput& out, std::uint16_t value);
+
+}  // namespace kestrio

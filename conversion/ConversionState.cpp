@@ -1,0 +1,13 @@
+#include "conversion/ConversionState.h"
+
+namespace kestrio {
+
+void ConversionState::reset() {
+  inBetweenGenerator = crossFade;
+  inBetweenCount = 1;
+  imageNames.clear();
+  frameRate = -1.0;
+  imageCount = 0;
+}
+
+}  // namespace kestrio

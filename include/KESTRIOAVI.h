@@ -1,0 +1,54 @@
+/* KESTRIOAVI: a list of BMP images becomes an uncompressed AVI video. */
+#ifndef KESTRIOAVI_H
+#define KESTRIOAVI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(KESTRIOAVI_BUILD)
+#    define KESTRIOAVI_API __declspec(dllexport)
+#  else
+#    define KESTRIOAVI_API __declspec(dllimport)
+#  endif
+#else
+#  define KESTRIOAVI_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Results of BMP2AVI. Except for KESTRIOAVI_WRITE_FAILED, a failure leaves
+   aviPath as it was: nothing is created, truncated or written. */
+enum {
+  KESTRIOAVI_SUCCESS = 999,        /* the AVI file was written */
+  KESTRIOAVI_TOO_LARGE = 1,        /* the file would exceed 2048 MiB (RIFF size) */
+  KESTRIOAVI_CANNOT_CREATE = 2,    /* aviPath cannot be opened for writing */
+  KESTRIOAVI_LIST_UNUSABLE = 3,    /* the list cannot be opened, or holds no entry */
+  KESTRIOAVI_BAD_FRAME_RATE = 4,   /* frameRateHundredths is 0 or below */
+  KESTRIOAVI_WRITE_FAILED = 5,     /* a write or the close failed (a full disk);
+                                      the incomplete file is left where it is */
+  KESTRIOAVI_OUT_OF_MEMORY = 6     /* the memory the conversion needs cannot be had */
+};
+
+/* Writes aviPath: one uncompressed 24-bit video stream whose frames are the
+   BMP images (1, 4, 8, 16, 24 or 32 bits per pixel) that listPath names.
+   aviPath, listPath  zero-terminated wide paths; an existing aviPath is replaced.
+   listPath           a text file, one narrow BMP path per line; blank lines are
+                      entries, lines are read in pieces of at most 999 bytes.
+                      An image that cannot be read becomes one white pixel;
+                      the first image fixes the frame size.
+   frameRateHundredths  images per second times 100 (2500 is 25 per second).
+   inBetweenCount     frames per image when a next image follows: 2 or more adds
+                      cross-faded frames and multiplies the frame rate by it,
+                      so every image keeps its time on screen; below 2 adds none.
+   Not reentrant: one conversion at a time per process. */
+KESTRIOAVI_API int32_t BMP2AVI(const wchar_t* aviPath, const wchar_t* listPath,
+                               int32_t frameRateHundredths, int32_t inBetweenCount);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KESTRIOAVI_H */
