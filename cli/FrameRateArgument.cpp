@@ -1,0 +1,46 @@
+#include "cli/FrameRateArgument.h"
+
+#include <limits>
+
+namespace kestrio::cli {
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<std::int32_t> parseCount(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (!isDigit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > kMax) return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> parseFramesPerSecond(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view decimals = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (decimals.size() > 2 || (whole.empty() && decimals.empty())) return std::nullopt;
+  if (point != std::string_view::npos && decimals.empty()) return std::nullopt;  // "25."
+  std::int64_t hundredths = 0;
+  for (char c : whole) {
+    if (!isDigit(c)) return std::nullopt;
+    hundredths = hundredths * 10 + (c - '0');
+    if (hundredths > kMax) return std::nullopt;
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    const char c = i < decimals.size() ? decimals[i] : '0';
+    if (!isDigit(c)) return std::nullopt;
+    hundredths = hundredths * 10 + (c - '0');
+  }
+  if (hundredths <= 0 || hundredths > kMax) return std::nullopt;
+  return static_cast<std::int32_t>(hundredths);
+}
+
+}  // namespace kestrio::cli

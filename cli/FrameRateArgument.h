@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kestrio::cli {
+
+// A frames-per-second text such as "25" or "29.97" as hundredths, read as an
+// exact decimal (29.97 is 2997, never 2996). Nullopt for anything that is not
+// a positive number with at most two decimals that fits 32 bits.
+std::optional<std::int32_t> parseFramesPerSecond(std::string_view text);
+
+// A plain non-negative decimal integer that fits 32 bits.
+std::optional<std::int32_t> parseCount(std::string_view text);
+
+}  // namespace kestrio::cli
