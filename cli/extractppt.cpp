@@ -25,9 +25,8 @@ PREFIX may name a folder ("slides/deck-"); files of the same names are
 replaced.
 
 What is found: JPEG pictures with a JFIF header, recognised by the bytes
-"JFIF" and a zero byte. JPEG files without a JFIF header are not found:
-Exif-only camera pictures, and pictures from ffmpeg's own JPEG encoder,
-which writes no JFIF header.
+"JFIF" and a zero byte. JPEG pictures without a JFIF header, such as
+camera pictures that carry only an Exif header, are not found.
 
 Why a file can be larger than its picture: no end-of-picture marker is looked
 for, so each file holds INPUT from its picture's first byte to the end of
