@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace kestrio::testing {
@@ -18,8 +21,14 @@ CommandResult runCommand(const std::string& command) {
   return result;
 }
 
-bool haveProgram(const std::string& name) {
-  return runCommand("command -v " + shellQuoted(name) + " >/dev/null 2>&1").exitStatus == 0;
+std::optional<std::string> findProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
 }
 
 std::string shellQuoted(const std::string& text) {

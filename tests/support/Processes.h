@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kestrio::testing {
@@ -12,8 +13,9 @@ struct CommandResult {
 // Runs a shell command and collects its standard output.
 CommandResult runCommand(const std::string& command);
 
-// Whether a program can be found on PATH.
-bool haveProgram(const std::string& name);
+// The full path of a program found on PATH.
+std::optional<std::string> findProgram(const std::string& name);
+inline bool haveProgram(const std::string& name) { return findProgram(name).has_value(); }
 
 // A shell word that stands for `text` exactly.
 std::string shellQuoted(const std::string& text);

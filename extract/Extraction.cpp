@@ -1,0 +1,81 @@
+#include "extract/Extraction.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "extract/BlockSize.h"
+#include "extract/PictureCopy.h"
+#include "extract/SignatureMatcher.h"
+#include "platform/FileHandles.h"
+#include "platform/FilePosition.h"
+#include "platform/WideText.h"
+
+namespace kestrio {
+namespace {
+
+StepResult seekTo(std::FILE* input, std::int64_t position) {
+  if (platform::seekFromStart(input, position)) return {};
+  return {ExtractionStatus::inputSeekFailed, errno};
+}
+
+ExtractionOutcome stopWith(ExtractionOutcome outcome, StepResult step) {
+  outcome.status = step.status;
+  outcome.systemError = step.systemError;
+  return outcome;
+}
+
+}  // namespace
+
+ExtractionOutcome extractPictures(std::FILE* input, const std::string& narrowPrefix,
+                                  const PictureWritten& onWritten) {
+  constexpr auto ok = ExtractionStatus::completed;
+  ExtractionOutcome outcome;
+  SignatureMatcher matcher;
+  std::vector<std::uint8_t> scanBlock(kBlockSize);
+  std::int64_t blockOffset = 0;
+  std::uint64_t pictureNumber = 1;
+  for (;;) {
+    const std::size_t count = std::fread(scanBlock.data(), 1, scanBlock.size(), input);
+    if (std::ferror(input)) return stopWith(std::move(outcome), {ExtractionStatus::inputReadFailed, errno});
+    if (count == 0) return outcome;
+
+    const std::span<const std::uint8_t> block(scanBlock.data(), count);
+    const std::int64_t nextBlockOffset = blockOffset + static_cast<std::int64_t>(count);
+    std::size_t index = 0;
+    while (const auto zeroIndex = matcher.findSignatureEnd(block.subspan(index))) {
+      const auto zeroPosition = blockOffset + static_cast<std::int64_t>(index + *zeroIndex);
+      index += *zeroIndex + 1;
+      // A signature too near the start has its picture begin at the input's
+      // first byte rather than before it.
+      const std::int64_t pictureStart = std::max<std::int64_t>(0, zeroPosition - kZeroByteDistance);
+      std::string outputName = narrowPrefix + std::to_string(pictureNumber++) + ".jpg";
+
+      StepResult step = seekTo(input, pictureStart);
+      if (step.status == ok) step = copyRestToFile(outputName, input);
+      if (step.status == ok) {
+        ++outcome.picturesWritten;
+        if (onWritten) onWritten(outputName);
+        // The scan reads on after the block it holds: nothing is skipped or
+        // read twice.
+        step = seekTo(input, nextBlockOffset);
+      }
+      if (step.status != ok) {
+        outcome.outputName = std::move(outputName);
+        return stopWith(std::move(outcome), step);
+      }
+    }
+    blockOffset = nextBlockOffset;
+  }
+}
+
+ExtractionOutcome extractPictures(const wchar_t* inputPath, const wchar_t* namePrefix,
+                                  const PictureWritten& onWritten) {
+  const platform::FileHandle input = platform::openByWidePath(inputPath, "rb");
+  if (!input) return stopWith({}, {ExtractionStatus::inputNotOpened, errno});
+  return extractPictures(input.get(), platform::narrowFromWide(namePrefix), onWritten);
+}
+
+}  // namespace kestrio

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "extract/ExtractionStatus.h"
+
+namespace kestrio {
+
+// Creates (or truncates) the file `outputName` and copies into it the input
+// from its current position to its end. The output file is closed on every
+// path; a failed read, write or close is reported, never passed over.
+StepResult copyRestToFile(const std::string& outputName, std::FILE* input);
+
+}  // namespace kestrio

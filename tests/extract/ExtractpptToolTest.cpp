@@ -1,0 +1,78 @@
+// The extractppt tool as a person runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/extract/ExtractTestSupport.h"
+#include "tests/support/BmpFileWriter.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace kestrio {
+namespace {
+
+using testing::Bytes;
+
+struct ToolRun {
+  int exitStatus;
+  std::string out;
+  std::string error;
+};
+
+class ExtractpptToolTest : public ::testing::Test {
+ protected:
+  // Runs the tool in the scratch folder with the arguments as a shell
+  // would see them.
+  ToolRun run(const std::string& arguments) {
+    const std::string command = "cd '" + scratch.path() + "' && '" EXTRACTPPT_TOOL "' " + arguments +
+                                " >tool.out 2>tool.err";
+    const int status = std::system(command.c_str());
+    ToolRun result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
+    const auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    result.out = text(testing::readFileBytes(scratch.file("tool.out")));
+    result.error = text(testing::readFileBytes(scratch.file("tool.err")));
+    return result;
+  }
+
+  testing::ScratchFolder scratch;
+  const Bytes picture = testing::joined({testing::jfifHeader(), Bytes(30, 0x55)});
+};
+
+TEST_F(ExtractpptToolTest, NamesPicturesAfterTheInputAndListsThem) {
+  testing::writeFileBytes(scratch.file("deck.v2.ppt"), testing::joined({picture, picture}));
+  const ToolRun tool = run("deck.v2.ppt");
+  EXPECT_EQ(tool.exitStatus, 0);
+  EXPECT_EQ(tool.out, "deck.v2-1.jpg\ndeck.v2-2.jpg\n2 pictures written\n");
+  EXPECT_EQ(tool.error, "");
+  EXPECT_EQ(testing::readFileBytes(scratch.file("deck.v2-2.jpg")), picture);
+}
+
+// Every failure is one line on standard error and a non-zero exit status.
+TEST_F(ExtractpptToolTest, ReportsEachFailureInOneLine) {
+  testing::writeFileBytes(scratch.file("deck.ppt"), testing::joined({picture, picture}));
+  std::filesystem::create_directory(scratch.file("taken2.jpg"));
+  const struct {
+    const char* arguments;
+    int exitStatus;
+    const char* lineStart;
+  } failures[] = {
+      {"missing.ppt", 1, "extractppt: cannot open input 'missing.ppt'"},
+      {"deck.ppt nowhere/p", 1, "extractppt: cannot create 'nowhere/p1.jpg'"},
+      {"deck.ppt taken", 1, "extractppt: cannot create 'taken2.jpg'"},
+      {"", 2, "usage: extractppt INPUT [PREFIX]"},
+      {"deck.ppt p extra", 2, "usage: extractppt INPUT [PREFIX]"},
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.arguments);
+    const ToolRun tool = run(failure.arguments);
+    EXPECT_EQ(tool.exitStatus, failure.exitStatus);
+    EXPECT_EQ(tool.error.rfind(failure.lineStart, 0), 0U) << tool.error;
+    EXPECT_EQ(std::count(tool.error.begin(), tool.error.end(), '\n'), 1) << tool.error;
+  }
+}
+
+}  // namespace
+}  // namespace kestrio
