@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
     return fail("will not write a video to a terminal; redirect standard output or name a file");
   }
 
-  const std::wstring listPath = kestrio::platform::wideFromNarrow(listName);
-  const std::wstring aviPath = kestrio::platform::wideFromNarrow(outputName);
+  const std::wstring listPath = kestrio::platform::wideFromUtf8(listName);
+  const std::wstring aviPath = kestrio::platform::wideFromUtf8(outputName);
   warnAboutUnreadableImages(listPath);
 
   kestrio::ConversionState state;

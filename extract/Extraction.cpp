@@ -11,7 +11,6 @@
 #include "extract/SignatureMatcher.h"
 #include "platform/FileHandles.h"
 #include "platform/FilePosition.h"
-#include "platform/WideText.h"
 
 namespace kestrio {
 namespace {
@@ -29,7 +28,7 @@ ExtractionOutcome stopWith(ExtractionOutcome outcome, StepResult step) {
 
 }  // namespace
 
-ExtractionOutcome extractPictures(std::FILE* input, const std::string& narrowPrefix,
+ExtractionOutcome extractPictures(std::FILE* input, const platform::FileName& prefix,
                                   const PictureWritten& onWritten) {
   constexpr auto ok = ExtractionStatus::completed;
   ExtractionOutcome outcome;
@@ -51,7 +50,8 @@ ExtractionOutcome extractPictures(std::FILE* input, const std::string& narrowPre
       // A signature too near the start has its picture begin at the input's
       // first byte rather than before it.
       const std::int64_t pictureStart = std::max<std::int64_t>(0, zeroPosition - kZeroByteDistance);
-      std::string outputName = narrowPrefix + std::to_string(pictureNumber++) + ".jpg";
+      platform::FileName outputName = prefix;
+      platform::appendAscii(outputName, std::to_string(pictureNumber++) + ".jpg");
 
       StepResult step = seekTo(input, pictureStart);
       if (step.status == ok) step = copyRestToFile(outputName, input);
@@ -75,7 +75,7 @@ ExtractionOutcome extractPictures(const wchar_t* inputPath, const wchar_t* nameP
                                   const PictureWritten& onWritten) {
   const platform::FileHandle input = platform::openByWidePath(inputPath, "rb");
   if (!input) return stopWith({}, {ExtractionStatus::inputNotOpened, errno});
-  return extractPictures(input.get(), platform::narrowFromWide(namePrefix), onWritten);
+  return extractPictures(input.get(), platform::fileNameFromWide(namePrefix), onWritten);
 }
 
 }  // namespace kestrio

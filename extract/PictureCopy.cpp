@@ -9,8 +9,8 @@
 
 namespace kestrio {
 
-StepResult copyRestToFile(const std::string& outputName, std::FILE* input) {
-  platform::FileHandle output = platform::openByNarrowPath(outputName.c_str(), "wb");
+StepResult copyRestToFile(const platform::FileName& outputName, std::FILE* input) {
+  platform::FileHandle output = platform::openByFileName(outputName, "wb");
   if (!output) return {ExtractionStatus::outputNotCreated, errno};
 
   // Its own block, so that the scan's block survives the copy.

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "extract/ExtractionStatus.h"
+#include "platform/FileName.h"
 
 namespace kestrio {
 
 // Creates (or truncates) the file `outputName` and copies into it the input
 // from its current position to its end. The output file is closed on every
 // path; a failed read, write or close is reported, never passed over.
-StepResult copyRestToFile(const std::string& outputName, std::FILE* input);
+StepResult copyRestToFile(const platform::FileName& outputName, std::FILE* input);
 
 }  // namespace kestrio

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/FileName.h"
+
 namespace kestrio::platform {
 
 struct FileCloser {
@@ -12,11 +14,16 @@ struct FileCloser {
 // An open file that is closed on every path out of the scope that holds it.
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a file named by a wide path (encoded as narrowFromWide does).
+// Opens a file named by a wide path: on Linux encoded as narrowFromWide
+// does, on Windows handed to the system as it is.
 FileHandle openByWidePath(const wchar_t* path, const char* mode);
 
-// Opens a file named by a narrow path, handed to the system unchanged.
+// Opens a file named by a narrow path, handed to the system unchanged (on
+// Windows read in the ANSI code page).
 FileHandle openByNarrowPath(const char* path, const char* mode);
+
+// Opens a file that the library names itself.
+FileHandle openByFileName(const FileName& name, const char* mode);
 
 // Closes the file and tells whether everything written reached it.
 bool closeChecked(FileHandle& file);

@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <cwchar>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace kestrio::platform {
 namespace {
 
+#if !defined(_WIN32)
 void appendUtf8(std::string& out, std::uint32_t codePoint) {
   const bool isSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
   if (isSurrogate || codePoint > 0x10FFFF) {
@@ -26,6 +31,7 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
 }
+#endif
 
 void appendWide(std::wstring& out, std::uint32_t codePoint) {
   if constexpr (sizeof(wchar_t) == 2) {
@@ -70,7 +76,7 @@ std::size_t decodeUtf8(std::string_view text, std::uint32_t& codePoint) {
 
 }  // namespace
 
-std::wstring wideFromNarrow(std::string_view text) {
+std::wstring wideFromUtf8(std::string_view text) {
   std::wstring out;
   while (!text.empty()) {
     std::uint32_t codePoint = 0;
@@ -85,6 +91,23 @@ std::wstring wideFromNarrow(std::string_view text) {
   return out;
 }
 
+#if defined(_WIN32)
+std::string narrowFromWide(const wchar_t* text) {
+  std::string out;
+  if (text == nullptr || *text == L'\0') return out;
+  // Without WC_NO_BEST_FIT_CHARS a character outside the code page would
+  // become a look-alike ('a' for U+0101), which names another file. UTF-8,
+  // which Windows may be set to use as its ANSI code page, refuses the flag
+  // and has no characters to miss.
+  const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int size = WideCharToMultiByte(CP_ACP, flags, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return out;
+  out.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_ACP, flags, text, -1, out.data(), size, nullptr, nullptr);
+  out.pop_back();  // the terminating zero
+  return out;
+}
+#else
 std::string narrowFromWide(const wchar_t* text) {
   std::string out;
   if (text == nullptr) return out;
@@ -107,5 +130,6 @@ std::string narrowFromWide(const wchar_t* text) {
   }
   return out;
 }
+#endif
 
 }  // namespace kestrio::platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/Utf8Paths.h"
 
 namespace kestrio::testing {
 
@@ -27,9 +28,9 @@ Bytes jfifHeader() {
 
 std::map<std::string, Bytes> filesIn(const std::string& folder) {
   std::map<std::string, Bytes> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+  for (const auto& entry : std::filesystem::directory_iterator(pathFromUtf8(folder))) {
     if (entry.is_regular_file()) {
-      files[entry.path().filename().string()] = readFileBytes(entry.path().string());
+      files[utf8FromPath(entry.path().filename())] = readFileBytes(utf8FromPath(entry.path()));
     }
   }
   return files;

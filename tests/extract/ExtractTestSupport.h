@@ -18,7 +18,7 @@ Bytes joined(std::initializer_list<Bytes> pieces);
 // whose "JFIF" signature ends with its zero byte at index 10.
 Bytes jfifHeader();
 
-// The regular files directly in `folder`, by name.
+// The regular files directly in `folder`, by name (UTF-8).
 std::map<std::string, Bytes> filesIn(const std::string& folder);
 
 // What an extraction should leave: for the n-th picture start, the file

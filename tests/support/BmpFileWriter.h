@@ -38,6 +38,7 @@ std::vector<std::uint8_t> packRows(std::int32_t width, std::int32_t height,
 // Bytes per stored row, padding included.
 std::size_t storedRowBytes(std::int32_t width, std::uint16_t bitCount);
 
+// Paths in UTF-8.
 void writeFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 

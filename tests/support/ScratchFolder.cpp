@@ -1,7 +1,5 @@
 #include "tests/support/ScratchFolder.h"
 
-#include "platform/WideText.h"
-
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -14,7 +12,7 @@ ScratchFolder::ScratchFolder() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     auto candidate = base / ("kestrio-test-" + std::to_string(entropy()));
     if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate.string();
+      path_ = utf8FromPath(candidate);
       return;
     }
   }
@@ -23,9 +21,7 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(pathFromUtf8(path_), ignored);
 }
-
-std::wstring wideFromUtf8(const std::string& text) { return platform::wideFromNarrow(text); }
 
 }  // namespace kestrio::testing

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "tests/support/Utf8Paths.h"
+
 namespace kestrio::testing {
 
 // A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes away.
+// contents when the object goes away. Its paths are UTF-8.
 class ScratchFolder {
  public:
   ScratchFolder();
@@ -19,8 +21,5 @@ class ScratchFolder {
  private:
   std::string path_;
 };
-
-// Narrow UTF-8 text as the wide string a host would pass.
-std::wstring wideFromUtf8(const std::string& text);
 
 }  // namespace kestrio::testing
