@@ -31,9 +31,10 @@ class ConversionFixture : public ::testing::Test {
     return path;
   }
 
+  // Lines in UTF-8, written as the narrow paths that the library opens.
   std::string writeList(const std::vector<std::string>& lines, const std::string& name = "list.txt") {
     std::string content;
-    for (const std::string& line : lines) content += line + "\n";
+    for (const std::string& line : lines) content += narrowFromUtf8(line) + "\n";
     const std::string path = folder_.file(name);
     writeFileBytes(path, std::vector<std::uint8_t>(content.begin(), content.end()));
     return path;

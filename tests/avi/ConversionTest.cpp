@@ -5,6 +5,7 @@
 #include "conversion/CrossFade.h"
 #include "tests/avi/BmpTestFiles.h"
 #include "tests/avi/ConversionFixture.h"
+#include "tests/support/Devices.h"
 #include "tests/support/Matchers.h"
 
 namespace kestrio {
@@ -151,7 +152,7 @@ TEST_F(Conversion, TheSizeLimitIsExactly2048MiB) {
   EXPECT_EQ(computeRiffSize(refused.params), 2147483648u + 32);
   EXPECT_EQ(readFileBytes(path("existing.avi")), (Bytes{9}));
 
-  const ConversionOutcome accepted = convert(list, "/dev/null", 2500, 67108856);
+  const ConversionOutcome accepted = convert(list, testing::kNullDevice, 2500, 67108856);
   EXPECT_EQ(accepted.result, ConversionResult::written);
   EXPECT_EQ(computeRiffSize(accepted.params), 2147483648u);
   EXPECT_EQ(accepted.fileBytes, 2147483648u + 8);
@@ -170,8 +171,9 @@ TEST_F(Conversion, AFrameTooLargeIsRefusedFromTheHeadersAlone) {
 }
 
 TEST_F(Conversion, AFailedWriteIsReportedAndStopsTheConversion) {
+  if (testing::kFullDevice == nullptr) GTEST_SKIP() << "no device here that is always full";
   const std::string list = writeList({solidImage("a.bmp", 64, 64, 0x102030), path("a.bmp"), path("a.bmp")});
-  EXPECT_EQ(convert(list, "/dev/full", 2500, 50).result, ConversionResult::writeFailed);
+  EXPECT_EQ(convert(list, testing::kFullDevice, 2500, 50).result, ConversionResult::writeFailed);
 }
 
 TEST_F(Conversion, ImagesOfOtherSizesAreFittedToTheFrame) {

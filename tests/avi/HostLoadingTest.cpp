@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-#include <dlfcn.h>
-
-#include <filesystem>
 
 #include "tests/avi/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/LoadedLibrary.h"
 #include "tests/support/ScratchFolder.h"
 
 extern "C" int kestrioAviHeaderIsC(void);
@@ -14,27 +12,33 @@ namespace {
 
 using Bmp2AviFunction = std::int32_t (*)(const wchar_t*, const wchar_t*, std::int32_t, std::int32_t);
 
+// The list and the video are named by wide paths, which may hold any
+// character; the list's entries are narrow, so their names keep to what
+// Windows' ANSI code page has. The list ends one line with CR LF, as
+// Windows hosts write it, and one with LF.
 TEST(HostLoading, LoadsTheLibraryByNameAndConvertsNonAsciiPaths) {
   ASSERT_TRUE(kestrioAviHeaderIsC());
-  void* library = dlopen(KESTRIOAVI_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  const auto convert = reinterpret_cast<Bmp2AviFunction>(dlsym(library, "BMP2AVI"));
+  const testing::LoadedLibrary library(KESTRIOAVI_LIBRARY_PATH);
+  ASSERT_TRUE(library.loaded()) << library.error();
+  const auto convert = library.find<Bmp2AviFunction>("BMP2AVI");
   ASSERT_NE(convert, nullptr);
 
   testing::ScratchFolder folder;
-  const std::string images = folder.file("Bilder für Åsa");
-  std::filesystem::create_directory(images);
+  const std::string images = folder.file("Bilder f\xC3\xBCr \xC3\x85sa");
+  std::filesystem::create_directory(testing::pathFromUtf8(images));
   testing::BmpLayout layout;
   layout.width = 2;
   layout.height = 1;
   layout.rows = {1, 2, 3, 4, 5, 6, 0, 0};
-  testing::writeFileBytes(images + "/erstes Bild ß.bmp", testing::encodeBmp(layout));
+  const std::string first = images + "/erstes Bild \xC3\x9F.bmp";
+  testing::writeFileBytes(first, testing::encodeBmp(layout));
   layout.rows = {7, 8, 9, 10, 11, 12, 0, 0};
-  testing::writeFileBytes(images + "/画像 2.bmp", testing::encodeBmp(layout));
-  const std::string list = images + "/erstes Bild ß.bmp\n" + images + "/画像 2.bmp\n";
-  const std::string listPath = folder.file("liste ü.txt");
+  const std::string second = images + "/zweites Bild \xC3\xA9.bmp";
+  testing::writeFileBytes(second, testing::encodeBmp(layout));
+  const std::string list = testing::narrowFromUtf8(first) + "\r\n" + testing::narrowFromUtf8(second) + "\n";
+  const std::string listPath = folder.file("liste \xC3\xBC \xE7\x94\xBB\xE5\x83\x8F.txt");
   testing::writeFileBytes(listPath, std::vector<std::uint8_t>(list.begin(), list.end()));
-  const std::string aviPath = folder.file("vidéo 🎞.avi");
+  const std::string aviPath = folder.file("vid\xC3\xA9o \xF0\x9F\x8E\x9E.avi");
 
   EXPECT_EQ(convert(testing::wideFromUtf8(aviPath).c_str(), testing::wideFromUtf8(listPath).c_str(), 2500, 0), 999);
   const auto avi = testing::readFileBytes(aviPath);
@@ -45,7 +49,6 @@ TEST(HostLoading, LoadsTheLibraryByNameAndConvertsNonAsciiPaths) {
   // Null paths are refused, not followed.
   EXPECT_EQ(convert(nullptr, testing::wideFromUtf8(listPath).c_str(), 2500, 0), 2);
   EXPECT_EQ(convert(testing::wideFromUtf8(aviPath).c_str(), nullptr, 2500, 0), 3);
-  dlclose(library);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "extract/BlockSize.h"
 #include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/Devices.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio {
@@ -154,7 +155,7 @@ TEST_F(ExtractPPTTest, ReplacesExistingFilesOfTheSameName) {
   EXPECT_EQ(pictures(), expectedNow);
 }
 
-// ---- Names: encoded whole as UTF-8, never cut ----
+// ---- Names: built whole, never cut; UTF-8 on Linux, wide on Windows ----
 
 struct PrefixCase {
   const char* label;
@@ -172,7 +173,10 @@ const std::string kLongFolder(200, 'd');
 
 const PrefixCase kPrefixCases[] = {
     {"non-ASCII", L"Bild-\u00E4\u65E5\U0001F39E-", "Bild-\xC3\xA4\xE6\x97\xA5\xF0\x9F\x8E\x9E-1.jpg"},
+#if !defined(_WIN32)
+    // UTF-8 has no form for it; Windows names are wide and keep it.
     {"unpaired surrogate", std::wstring(1, static_cast<wchar_t>(0xD800)) + L"-", "?-1.jpg"},
+#endif
     {"longer than 255 bytes", testing::wideFromUtf8(kLongFolder) + L"/" + std::wstring(120, L'\u00E4'),
      kLongFolder + "/" + repeated("\xC3\xA4", 120) + "1.jpg"},
 };
@@ -185,7 +189,7 @@ TEST_F(ExtractPPTTest, BuildsNamesOfAnyLengthInUtf8) {
     testing::writeFileBytes(inputPath, kJfif);
     const std::wstring prefix = testing::wideFromUtf8(outFolder + "/") + prefixCase.prefix;
     ASSERT_EQ(extract(&prefix).result, EXTRACTPPT_SUCCESS);
-    ASSERT_TRUE(fs::exists(firstPath)) << firstPath;
+    ASSERT_TRUE(fs::exists(testing::pathFromUtf8(firstPath))) << firstPath;
     EXPECT_EQ(testing::readFileBytes(firstPath), kJfif);
   }
 }
@@ -242,6 +246,9 @@ TEST_F(ExtractPPTTest, MissingInputGivesTheMessageAndResultOne) {
 // ---- Reads and writes that fail give result 2, not success ----
 
 TEST_F(ExtractPPTTest, InputThatCannotBeReadGivesResultTwo) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows opens no folder as a file: it is an input that cannot be opened";
+#endif
   fs::create_directory(inputPath);  // opens, but every read fails
   const std::wstring prefix = testing::wideFromUtf8(outPrefix);
   const Run run = extract(&prefix);
@@ -253,8 +260,8 @@ TEST_F(ExtractPPTTest, InputThatCannotBeReadGivesResultTwo) {
 // /dev/full takes the file's first picture and refuses its bytes: a small
 // picture fails at the close, a large one at a write.
 TEST_F(ExtractPPTTest, OutputThatCannotBeWrittenGivesResultTwo) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", outFolder + "/p1.jpg");
+  if (testing::kFullDevice == nullptr || !fs::exists(testing::kFullDevice)) GTEST_SKIP() << "no device here that is always full";
+  fs::create_symlink(testing::kFullDevice, outFolder + "/p1.jpg");
   for (const std::size_t size : {std::size_t{0}, std::size_t{1} << 16}) {
     SCOPED_TRACE("bytes after the picture: " + std::to_string(size));
     const Run run = extract(joined({kJfif, filler(size), kJfif}));

@@ -1,0 +1,22 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails unless the DLL LIBRARY exports exactly one name, EXPORT, undecorated;
+# OBJDUMP reads its export table.
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
+endif()
+# The names follow "[Ordinal/Name Pointer] Table", one "[   n] name" a line.
+string(FIND "${headers}" "[Ordinal/Name Pointer] Table" start)
+set(names "")
+if(start GREATER_EQUAL 0)
+  string(SUBSTRING "${headers}" ${start} -1 table)
+  string(REGEX MATCHALL "\n[ \t]+\\[ *[0-9]+\\] [^\n]+" lines "${table}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.*\\] " "" name "${line}")
+    list(APPEND names "${name}")
+  endforeach()
+endif()
+if(NOT names STREQUAL "${EXPORT}")
+  message(FATAL_ERROR "${LIBRARY} exports [${names}], expected exactly [${EXPORT}]")
+endif()
+message(STATUS "${LIBRARY} exports exactly ${EXPORT}")
