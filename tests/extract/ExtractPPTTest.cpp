@@ -174,7 +174,8 @@ const std::string kLongFolder(200, 'd');
 const PrefixCase kPrefixCases[] = {
     {"non-ASCII", L"Bild-\u00E4\u65E5\U0001F39E-", "Bild-\xC3\xA4\xE6\x97\xA5\xF0\x9F\x8E\x9E-1.jpg"},
 #if !defined(_WIN32)
-    // UTF-8 has no form for it; Windows names are wide and keep it.
+    // UTF-8 has no form for it. Windows takes wide names as they stand:
+    // NTFS keeps a lone surrogate, Wine cannot map it to a Linux name.
     {"unpaired surrogate", std::wstring(1, static_cast<wchar_t>(0xD800)) + L"-", "?-1.jpg"},
 #endif
     {"longer than 255 bytes", testing::wideFromUtf8(kLongFolder) + L"/" + std::wstring(120, L'\u00E4'),
