@@ -57,6 +57,8 @@ struct DepthCase {
   Pixels expected;  // top row first
 };
 
+void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.name; }
+
 class EveryDepth : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(EveryDepth, UnpacksRowsBottomRowFirstAndDropsPadding) {
