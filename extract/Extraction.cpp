@@ -54,7 +54,7 @@ ExtractionOutcome extractPictures(std::FILE* input, const std::string& narrowPre
       std::string outputName = narrowPrefix + std::to_string(pictureNumber++) + ".jpg";
 
       StepResult step = seekTo(input, pictureStart);
-      if (step.status == ok) step = copyRestToFile(outputName, input);
+      if (step.status == ok) step = copyRestToFile(outputName, input, pictureStart);
       if (step.status == ok) {
         ++outcome.picturesWritten;
         if (onWritten) onWritten(outputName);
