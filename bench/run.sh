@@ -32,7 +32,8 @@ mkdir "$in" "$out"
 echo "making inputs in $work ..." >&2
 "$build/bin/make_bench_inputs" "$in"
 
-# Outputs of the right sizes for the floors that copy or write them.
+# Outputs of the right sizes for the floors that copy or write them (dd with
+# large blocks: head -c writes 8 KiB at a time and would flatter the tools).
 "$bmp2avi" "$in/plain.txt" "$in/plain.avi" >/dev/null
 "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$in/fade.avi" >/dev/null
 fadeBytes=$(stat -c %s "$in/fade.avi")
@@ -89,7 +90,7 @@ done
 measure "3 cross-fade, 12 x 10" "ffmpeg framerate" "floor: write equal output" \
   "bmp2avi --in-between 10" "$bmp2avi --fps 1 --in-between 10 $in/fade.txt $out/a.avi" \
   "ffmpeg framerate" "$ffconvert -r 1 -i $in/fade.ffconcat -vf framerate=fps=10:interp_start=0:interp_end=255:scene=100 -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
-  "floor: write equal output" "head -c $fadeBytes /dev/zero > $out/z.bin"
+  "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$fadeBytes iflag=count_bytes status=none"
 
 measure "4 scan, no pictures" "grep -c" "floor: cat > /dev/null" \
   "extractppt" "$extractppt $in/no-pictures.bin $out/p > /dev/null" \
