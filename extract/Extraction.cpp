@@ -54,7 +54,7 @@ ExtractionOutcome extractPictures(std::FILE* input, const platform::FileName& pr
       platform::appendAscii(outputName, std::to_string(pictureNumber++) + ".jpg");
 
       StepResult step = seekTo(input, pictureStart);
-      if (step.status == ok) step = copyRestToFile(outputName, input);
+      if (step.status == ok) step = copyRestToFile(outputName, input, pictureStart);
       if (step.status == ok) {
         ++outcome.picturesWritten;
         if (onWritten) onWritten(outputName);

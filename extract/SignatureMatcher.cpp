@@ -1,15 +1,28 @@
 #include "extract/SignatureMatcher.h"
 
+#include <cstring>
+
 namespace kestrio {
 
 std::optional<std::size_t> SignatureMatcher::findSignatureEnd(
     std::span<const std::uint8_t> bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != kSignature[matchState]) {
-      matchState = 0;
+  const std::uint8_t* const data = bytes.data();
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (matchState == 0) {
+      // Only a first byte starts a match, so memchr may skip to the next one.
+      const void* start = std::memchr(data + i, kSignature[0], bytes.size() - i);
+      if (start == nullptr) return std::nullopt;
+      i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(start) - data) + 1;
+      matchState = 1;
+    } else if (data[i] != kSignature[matchState]) {
+      matchState = 0;  // the breaking byte is consumed, never a new start
+      ++i;
     } else if (++matchState == kSignature.size()) {
       matchState = 0;
       return i;
+    } else {
+      ++i;
     }
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "extract/BlockSize.h"
 #include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -60,7 +61,8 @@ struct FaultCase {
 
 const FaultCase kFaultCases[] = {
     {"scan read fails", 9000, 5000, true, ExtractionStatus::inputReadFailed, "", EIO},
-    {"copy read fails", 100, 6000, true, ExtractionStatus::inputReadFailed, "p1.jpg", EIO},
+    // After the scan's first block, so that the copy meets the failure first.
+    {"copy read fails", 100, kBlockSize + 2000, true, ExtractionStatus::inputReadFailed, "p1.jpg", EIO},
     {"input cannot be repositioned", 100, 1 << 20, false, ExtractionStatus::inputSeekFailed, "p1.jpg", ESPIPE},
 };
 
@@ -69,7 +71,7 @@ TEST(ExtractionFaultTest, StopsAtTheFirstFailureAndSaysWhere) {
     SCOPED_TRACE(fault.label);
     testing::ScratchFolder out;
     const Bytes picture = joined({testing::jfifHeader(), Bytes(20, 0x55)});
-    MemoryInput input{joined({Bytes(fault.pictureAt, 0x55), picture, picture, Bytes(10000, 0x55)}),
+    MemoryInput input{joined({Bytes(fault.pictureAt, 0x55), picture, picture, Bytes(kBlockSize + 10000, 0x55)}),
                       fault.failReadsAt, fault.seekable};
     std::FILE* stream = fopencookie(&input, "rb", {readMemory, nullptr, seekMemory, nullptr});
     ASSERT_NE(stream, nullptr);

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The benchmark: builds Release in its own folder, makes its inputs in a
+# temporary folder, times bmp2avi and extractppt as whole processes with
+# hyperfine beside ffmpeg and beside plain copies of the same bytes (the
+# floor), and prints one table of medians and ratios, then the peak memory
+# of two conversions. Needs hyperfine, ffmpeg and GNU time; installs nothing.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KESTRIO_BENCH_BUILD:-$root/build-bench}
+runs=${KESTRIO_BENCH_RUNS:-5}
+
+for tool in hyperfine ffmpeg /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "bench/run.sh: $tool is missing; apt-get install hyperfine ffmpeg time" >&2
+    exit 1
+  fi
+done
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 4 --target bmp2avi extractppt make_bench_inputs >/dev/null
+bmp2avi=$build/bin/bmp2avi
+extractppt=$build/bin/extractppt
+
+# Inputs and outputs on the same disk, so that the floor and the tools do
+# the same work; never /dev/null for an output.
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrio-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+in=$work/in
+out=$work/out
+mkdir "$in" "$out"
+echo "making inputs in $work ..." >&2
+"$build/bin/make_bench_inputs" "$in"
+
+# Outputs of the right sizes for the floors that copy or write them (dd with
+# large blocks: head -c writes 8 KiB at a time and would flatter the tools).
+"$bmp2avi" "$in/plain.txt" "$in/plain.avi" >/dev/null
+"$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$in/fade.avi" >/dev/null
+fadeBytes=$(stat -c %s "$in/fade.avi")
+
+ffconvert="ffmpeg -nostdin -loglevel error -y -f concat -safe 0"
+tails=""
+n=0
+while read -r start; do
+  n=$((n + 1))
+  tails+="tail -c +$((start + 1)) $in/pictures.bin > $out/t$n.jpg; "
+done <"$in/picture-starts.txt"
+
+table=$work/table.txt
+: >"$table"
+
+# measure CASE PEER FLOOR NAME COMMAND [NAME COMMAND ...]: times the commands
+# in one hyperfine run and adds their medians to the table, as ratios against
+# the command named PEER and the one named FLOOR ("-" for none).
+measure() {
+  local label=$1 peer=$2 floor=$3
+  shift 3
+  local named=()
+  while (($#)); do
+    named+=(-n "$1" "$2")
+    shift 2
+  done
+  echo "timing: $label ..." >&2
+  hyperfine --warmup 1 --runs "$runs" --style none --prepare "rm -f $out/*" \
+    --export-csv "$work/times.csv" "${named[@]}" >/dev/null
+  awk -F, -v label="$label" -v peer="$peer" -v floor="$floor" '
+    NR > 1 { name[NR] = $1; median[NR] = $4; if ($1 == peer) p = $4; if ($1 == floor) f = $4 }
+    END {
+      for (i = 2; i <= NR; ++i) {
+        printf "%-24s %-34s %9.3f %8s %8s\n", (i == 2 ? label : ""), name[i], median[i],
+               (p ? sprintf("%.2f", median[i] / p) : "-"), (f ? sprintf("%.2f", median[i] / f) : "-")
+      }
+    }' "$work/times.csv" >>"$table"
+}
+
+measure "1 plain, 24-bit" "ffmpeg concat" "floor: cat images" \
+  "bmp2avi" "$bmp2avi $in/plain.txt $out/a.avi" \
+  "ffmpeg concat" "$ffconvert -r 25 -i $in/plain.ffconcat -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
+  "floor: cat images" "cat $in/plain-*.bmp > $out/c.bin" \
+  "copy of equal output" "cat $in/plain.avi > $out/c.avi"
+
+for depth in 8 1; do
+  measure "2 palette, $depth-bit" "ffmpeg concat" "floor: copy of equal output" \
+    "bmp2avi" "$bmp2avi $in/palette$depth.txt $out/a.avi" \
+    "ffmpeg concat" "$ffconvert -r 25 -i $in/palette$depth.ffconcat -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
+    "floor: copy of equal output" "cat $in/plain.avi > $out/c.avi" \
+    "cat images" "cat $in/palette$depth-*.bmp > $out/c.bin"
+done
+
+measure "3 cross-fade, 12 x 10" "ffmpeg framerate" "floor: write equal output" \
+  "bmp2avi --in-between 10" "$bmp2avi --fps 1 --in-between 10 $in/fade.txt $out/a.avi" \
+  "ffmpeg framerate" "$ffconvert -r 1 -i $in/fade.ffconcat -vf framerate=fps=10:interp_start=0:interp_end=255:scene=100 -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
+  "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$fadeBytes iflag=count_bytes status=none"
+
+measure "4 scan, no pictures" "grep -c" "floor: cat > /dev/null" \
+  "extractppt" "$extractppt $in/no-pictures.bin $out/p > /dev/null" \
+  "grep -c" "grep -c -F JFIF $in/no-pictures.bin > /dev/null || true" \
+  "floor: cat > /dev/null" "cat $in/no-pictures.bin > /dev/null"
+
+measure "5 extract, 16 pictures" "-" "floor: tail -c +N each" \
+  "extractppt" "$extractppt $in/pictures.bin $out/p > /dev/null" \
+  "floor: tail -c +N each" "$tails"
+
+peak() {
+  rm -f "$out"/*
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ { printf "%.1f MiB", $NF / 1024 }'
+}
+
+echo
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs after 1 warm-up"
+printf "%-24s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
+cat "$table"
+echo "peer: ffmpeg (cases 1-3), grep -c (case 4)"
+echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi")"
