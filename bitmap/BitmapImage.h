@@ -61,8 +61,6 @@ class BitmapImage {
   static bool hasPaletteDepth(std::int32_t bits) { return bits == 1 || bits == 4 || bits == 8; }
 
  private:
-  friend class BmpLoad;
-
   void resetAfterFailedLoad();
 
   std::int32_t bitDepth_ = 24;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
-#include "bitmap/BitmapImage.h"
-#include "bitmap/GuardedReader.h"
+#include "bitmap/RgbaPixel.h"
 
 namespace kestrio {
 
@@ -15,12 +15,51 @@ struct ColourMasks {
   std::uint16_t blue = 0x001F;
 };
 
-// Reads the image's rows, bottom row first, into its already sized grid and
-// drops each row's padding. Rows are read in large blocks and unpacked from
-// memory; a file that ends early leaves exactly what reading pixel by pixel
-// would: 24- and 32-bit pixels keep what arrived over their white, and lower
-// depths repeat the last byte or word that arrived (0 if none did).
-void readPixelRows(GuardedReader& in, BitmapImage& image, std::int32_t bitDepth,
-                   std::span<const RgbaPixel> palette, const ColourMasks& masks);
+// Rows are read in pieces of at most this many bytes; a multiple of 12, so a
+// piece always starts on a whole byte, word, 3- and 4-byte pixel.
+inline constexpr std::size_t kPieceBytes = 12 * 5461;
+
+// Turns the stored bytes of one row piece into pixels. `arrived` of the
+// piece's `count` bytes came from the file; for the rest, 24- and 32-bit
+// pixels keep what they held (white) and lower depths repeat the last byte
+// or word that arrived, 0 if none did.
+class RowUnpacker {
+ public:
+  RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palette, const ColourMasks& masks);
+
+  void unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
+              std::uint64_t pieceStart, std::span<RgbaPixel> row);
+
+  // The same piece as blue, green, red bytes of the row's first `columns`
+  // pixels, as unpack into a white row would give them.
+  void unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
+                 std::uint64_t pieceStart, std::uint8_t* bgr, std::uint64_t columns);
+
+ private:
+  struct MaskChannel {
+    std::uint16_t mask;
+    int shift;  // brings the mask down to 31 or less
+  };
+  static MaskChannel channelOf(std::uint16_t mask);
+
+  static void unpack24(const std::uint8_t* bytes, std::size_t arrived, std::uint64_t firstPixel,
+                       std::span<RgbaPixel> row);
+  RgbaPixel split(std::uint16_t word) const;
+  template <typename Sink>
+  void unpackScratchDepth(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
+                          std::uint64_t pieceStart, Sink& sink);
+  template <typename Sink>
+  void unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
+                std::uint64_t firstPixel, Sink& sink);
+  template <int Bits, typename Sink>
+  void unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
+                    std::uint64_t firstPixel, Sink& sink);
+
+  std::int32_t bitDepth_;
+  MaskChannel red_, green_, blue_;
+  std::array<RgbaPixel, 256> lookup_;
+  std::uint8_t scratchByte_ = 0;
+  std::uint16_t scratchWord_ = 0;
+};
 
 }  // namespace kestrio

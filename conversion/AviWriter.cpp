@@ -17,10 +17,6 @@ std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) {
   return b > kSaturated - a ? kSaturated : a + b;
 }
 
-std::uint64_t frameRowBytes(std::int32_t width) {
-  return (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
-}
-
 std::uint64_t moviListSize(const AviStreamParams& p) {
   return addSaturated(4, multiplySaturated(static_cast<std::uint64_t>(p.frameCount), addSaturated(8, p.frameBytes)));
 }
@@ -34,8 +30,12 @@ constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME
 
 }  // namespace
 
+std::uint64_t computeFrameRowBytes(std::int32_t width) {
+  return (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
+}
+
 std::uint64_t computeFrameBytes(std::int32_t width, std::int32_t height) {
-  return multiplySaturated(frameRowBytes(width), static_cast<std::uint64_t>(height));
+  return multiplySaturated(computeFrameRowBytes(width), static_cast<std::uint64_t>(height));
 }
 
 std::uint64_t computeRiffSize(const AviStreamParams& params) {
@@ -134,11 +134,14 @@ void writeAviHeaders(AviOutput& out, const AviStreamParams& p) {
   writeFourCC(out, "movi");
 }
 
-void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamParams& p) {
+void writeFrameChunkHeader(AviOutput& out, const AviStreamParams& p) {
   writeFourCC(out, "00db");
   writeU32(out, static_cast<std::uint32_t>(p.frameBytes));
+}
 
-  const std::uint64_t rowBytes = frameRowBytes(p.frameWidth);
+void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamParams& p) {
+  writeFrameChunkHeader(out, p);
+  const std::uint64_t rowBytes = computeFrameRowBytes(p.frameWidth);
   const std::int32_t coveredRows = std::min(image.getHeight(), p.frameHeight);
   const std::int32_t coveredColumns = std::min(image.getWidth(), p.frameWidth);
   // Pixels go out in pieces that fit the output's buffer, however wide a row.

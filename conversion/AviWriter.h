@@ -20,6 +20,7 @@ using AviOutput = platform::BufferedOutput;
 
 // Sizes saturate at UINT64_MAX instead of wrapping, so an impossible file is
 // always too large rather than small by accident.
+std::uint64_t computeFrameRowBytes(std::int32_t width);  // 3 bytes a pixel, padded to 4
 std::uint64_t computeFrameBytes(std::int32_t width, std::int32_t height);
 std::uint64_t computeRiffSize(const AviStreamParams& params);
 std::uint32_t computeMicrosPerFrame(double frameRate);
@@ -32,6 +33,9 @@ void writeAviHeaders(AviOutput& out, const AviStreamParams& params);
 // than the frame sits at the frame's bottom-left corner: what lies beyond the
 // frame is cut off and what the image does not cover is zero.
 void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamParams& params);
+
+// The "00db" code and size that open every frame chunk.
+void writeFrameChunkHeader(AviOutput& out, const AviStreamParams& params);
 
 void writeAviIndex(AviOutput& out, const AviStreamParams& params);
 

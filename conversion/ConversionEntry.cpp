@@ -6,6 +6,7 @@
 
 #include "bitmap/BmpHeader.h"
 #include "conversion/ImageList.h"
+#include "conversion/StreamedFrame.h"
 #include "platform/FileHandles.h"
 
 namespace kestrio {
@@ -29,9 +30,15 @@ void writeAllFrames(const ConversionState& state, const AviStreamParams& params,
   BitmapImage output;
   std::optional<BitmapImage> carried;  // the last pair's next image is this entry
   for (std::size_t k = 0; k < count && !out.failed(); ++k) {
+    const bool pairFollows = fading && k + 1 < count;
+    if (!pairFollows && !carried) {
+      // A frame of its own needs no picture in memory.
+      writeFrameChunkFromBmp(out, state.imageNames[k], params);
+      continue;
+    }
     BitmapImage current = carried ? std::move(*carried) : loadImage(state.imageNames[k]);
     carried.reset();
-    if (fading && k + 1 < count) {
+    if (pairFollows) {
       BitmapImage next = loadImage(state.imageNames[k + 1]);
       output.setSize(current.getWidth(), current.getHeight());
       for (std::int32_t step = 0; step < state.inBetweenCount && !out.failed(); ++step) {

@@ -185,5 +185,20 @@ TEST_F(Conversion, ImagesOfOtherSizesAreFittedToTheFrame) {
   EXPECT_EQ(frameAt(avi, 2, 16), (Bytes{6, 5, 4, 0, 0, 0, 0, 0, 6, 5, 4, 0, 0, 0, 0, 0}));
 }
 
+TEST_F(Conversion, FramesWiderThanTheOutputBufferComeOutWhole) {
+  // 400000 pixels make a 1.2 MB row, more than the output buffer holds at once.
+  testing::BmpLayout wide;
+  wide.width = 400000;
+  wide.height = 1;
+  wide.rows = testing::packRows(wide.width, 1, 24, [](std::int32_t x, std::int32_t) { return static_cast<std::uint32_t>(x * 2654435761u); });
+  const std::string list = writeList({writeBmp("wide.bmp", wide), ""});
+  ASSERT_EQ(convert(list, path("out.avi")).result, ConversionResult::written);
+  const Bytes avi = readFileBytes(path("out.avi"));
+  EXPECT_EQ(frameAt(avi, 0, 1200000), wide.rows);
+  Bytes white(1200000, 0);
+  std::fill(white.begin(), white.begin() + 3, 255);
+  EXPECT_EQ(frameAt(avi, 1, 1200000), white);
+}
+
 }  // namespace
 }  // namespace kestrio
