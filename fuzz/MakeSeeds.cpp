@@ -6,20 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/SampleBmps.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using kestrio::testing::Bytes;
+using kestrio::testing::joined;
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-Bytes joined(std::initializer_list<Bytes> pieces) {
-  Bytes out;
-  for (const Bytes& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
-  return out;
-}
+Bytes text(std::string_view s) { return kestrio::testing::bytesOf(s); }
 
 // The conversion target's input: rate, in-between count, the list, then
 // the images "0", "1", ... each after a separator.
@@ -42,13 +38,8 @@ Bytes extractionInput(std::uint16_t fillerCount, std::uint8_t filler, const Byte
   return out;
 }
 
-// Start of image, a JFIF APP0 segment, a little data and the end of image.
-Bytes jfifPicture(std::uint8_t fill) {
-  Bytes picture{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
-  picture.insert(picture.end(), 24, fill);
-  picture.insert(picture.end(), {0xFF, 0xD9});
-  return picture;
-}
+// A JFIF header, a little data and the end of image.
+Bytes jfifPicture(std::uint8_t fill) { return joined({kestrio::testing::jfifHeader(), Bytes(24, fill), {0xFF, 0xD9}}); }
 
 }  // namespace
 
