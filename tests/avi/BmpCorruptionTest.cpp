@@ -6,6 +6,11 @@
 #include "tests/support/Matchers.h"
 #include "tests/support/SampleBmps.h"
 
+namespace kestrio::testing {
+// Names the sample in test listings instead of dumping its bytes.
+inline void PrintTo(const SampleBmp& sample, std::ostream* out) { *out << sample.name; }
+}  // namespace kestrio::testing
+
 // Every cut and every single-byte corruption of a small valid file of each
 // depth is read without a fault, and leaves what the reading rules give.
 namespace kestrio {

@@ -26,7 +26,8 @@
 #endif
 #endif
 #ifdef KESTRIO_UNDER_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' public interface; gcc ships the runtime but not its header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace kestrio {
