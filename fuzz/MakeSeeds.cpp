@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/BlockSize.h"
 #include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/SampleBmps.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
 
   const Bytes two = joined({jfifPicture(0x11), text("between"), jfifPicture(0x22)});
   put("extraction", "two-pictures", extractionInput(0, 0, two));
-  put("extraction", "across-a-block-boundary", extractionInput(4096 - 8, 0xFF, two));
+  put("extraction", "across-a-block-boundary", extractionInput(static_cast<std::uint16_t>(kestrio::kBlockSize - 8), 0xFF, two));
   put("extraction", "signature-at-the-start", extractionInput(0, 0, text(std::string("JFIF\0tail", 9))));
   put("extraction", "broken-partial-match", extractionInput(4090, 'J', text(std::string("JJFIF\0JFIJFIF\0", 14))));
   put("extraction", "no-picture", extractionInput(5000, 'F', text("nothing here")));
