@@ -1,0 +1,82 @@
+// Writes the seed corpora of the fuzz targets from the project's own sample
+// files: make_fuzz_seeds FOLDER fills FOLDER/bmp_reader, FOLDER/conversion and
+// FOLDER/extraction.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "extract/BlockSize.h"
+#include "tests/extract/ExtractTestSupport.h"
+#include "tests/support/BmpFileWriter.h"
+#include "tests/support/SampleBmps.h"
+
+namespace {
+
+using kestrio::testing::Bytes;
+using kestrio::testing::joined;
+
+Bytes text(std::string_view s) { return kestrio::testing::bytesOf(s); }
+
+// The conversion target's input: rate, in-between count, the list, then
+// the images "0", "1", ... each after a separator.
+Bytes conversionInput(std::uint8_t rate, std::uint8_t inBetween, const std::string& list,
+                      const std::vector<Bytes>& images) {
+  Bytes out{rate, inBetween};
+  const Bytes listBytes = text(list);
+  out.insert(out.end(), listBytes.begin(), listBytes.end());
+  for (const Bytes& image : images) {
+    out.insert(out.end(), {'@', '@', '@', '@'});
+    out.insert(out.end(), image.begin(), image.end());
+  }
+  return out;
+}
+
+// The extraction target's input: a filler count and value, then the bytes.
+Bytes extractionInput(std::uint16_t fillerCount, std::uint8_t filler, const Bytes& bytes) {
+  Bytes out{static_cast<std::uint8_t>(fillerCount), static_cast<std::uint8_t>(fillerCount >> 8), filler};
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+// A JFIF header, a little data and the end of image.
+Bytes jfifPicture(std::uint8_t fill) { return joined({kestrio::testing::jfifHeader(), Bytes(24, fill), {0xFF, 0xD9}}); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  const fs::path root = argv[1];
+  auto put = [&root](const char* kind, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(root / kind);
+    kestrio::testing::writeFileBytes((root / kind / name).string(), bytes);
+  };
+
+  const std::vector<kestrio::testing::SampleBmp> samples = kestrio::testing::sampleBmps();
+  std::vector<Bytes> images;
+  for (const auto& sample : samples) {
+    put("bmp_reader", sample.name + ".bmp", sample.bytes);
+    images.push_back(sample.bytes);
+  }
+
+  for (std::size_t k = 0; k + 3 < images.size(); k += 2) {
+    const std::vector<Bytes> four(images.begin() + static_cast<std::ptrdiff_t>(k), images.begin() + static_cast<std::ptrdiff_t>(k + 4));
+    put("conversion", "fading-" + std::to_string(k), conversionInput(25, 3, "0\n1\n2\n3\n", four));
+  }
+  put("conversion", "crlf-and-repeats", conversionInput(100, 0, "1\r\n0\r\n1\r\n\r\n", {images[0], images[7]}));
+  put("conversion", "unreadable-entries", conversionInput(7, 2, "/dev/null\nd\nmissing\n0\n\n", {images[5]}));
+  put("conversion", "refused-rate", conversionInput(0, 1, "0\n", {images[1]}));
+  put("conversion", "empty-list", conversionInput(25, 0, "", {}));
+
+  const Bytes two = joined({jfifPicture(0x11), text("between"), jfifPicture(0x22)});
+  put("extraction", "two-pictures", extractionInput(0, 0, two));
+  put("extraction", "across-a-block-boundary", extractionInput(static_cast<std::uint16_t>(kestrio::kBlockSize - 8), 0xFF, two));
+  put("extraction", "signature-at-the-start", extractionInput(0, 0, text(std::string("JFIF\0tail", 9))));
+  put("extraction", "broken-partial-match", extractionInput(4090, 'J', text(std::string("JJFIF\0JFIJFIF\0", 14))));
+  put("extraction", "no-picture", extractionInput(5000, 'F', text("nothing here")));
+  return 0;
+}
