@@ -44,6 +44,7 @@ RowUnpacker::RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palet
   // Entries that the palette lacks come out black, so no index reads past it.
   lookup_.fill(kBlackPixel);
   std::copy_n(palette.begin(), std::min<std::size_t>(palette.size(), lookup_.size()), lookup_.begin());
+  for (std::size_t i = 0; i < lookup_.size(); ++i) bgrLookup_[i] = {lookup_[i].blue, lookup_[i].green, lookup_[i].red, 0};
 }
 
 void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
@@ -60,6 +61,14 @@ void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::si
 
 void RowUnpacker::unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
                             std::uint64_t pieceStart, std::uint8_t* bgr, std::uint64_t columns) {
+  if (arrived == count && count > 0) {  // the common case, without the rules for an early end
+    switch (bitDepth_) {
+      case 8: return packedToBgr<8>(bytes, count, pieceStart, bgr, columns);
+      case 4: return packedToBgr<4>(bytes, count, pieceStart * 2, bgr, columns);
+      case 1: return packedToBgr<1>(bytes, count, pieceStart * 8, bgr, columns);
+      default: break;
+    }
+  }
   if (bitDepth_ < 24) {
     BgrRow sink{bgr, columns};
     unpackScratchDepth(bytes, arrived, count, pieceStart, sink);
@@ -126,6 +135,31 @@ void RowUnpacker::unpack16(const std::uint8_t* bytes, std::size_t arrived, std::
     scratchWord_ = static_cast<std::uint16_t>((scratchWord_ & 0xFF00) | bytes[2 * i]);
   }
   if (i < words) sink.fill(firstPixel + i, firstPixel + words, split(scratchWord_));
+}
+
+// A whole piece of palette indices as blue, green, red bytes: each pixel is
+// stored as four bytes, the fourth overwritten by the next pixel.
+template <int Bits>
+void RowUnpacker::packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel,
+                              std::uint8_t* bgr, std::uint64_t columns) {
+  constexpr int perByte = 8 / Bits;
+  constexpr unsigned indexMask = (1u << Bits) - 1;
+  scratchByte_ = bytes[count - 1];
+  if (firstPixel >= columns) return;
+  const std::uint64_t shown = columns - firstPixel;
+  // Whole bytes whose pixels all show and leave a spare byte after them.
+  const std::uint64_t wholeBytes = std::min<std::uint64_t>(count, (shown - 1) / perByte);
+  std::uint8_t* to = bgr + 3 * firstPixel;
+  for (std::size_t i = 0; i < wholeBytes; ++i) {
+    const unsigned byte = bytes[i];
+    for (int k = 0; k < perByte; ++k, to += 3) {
+      std::memcpy(to, bgrLookup_[(byte >> (8 - Bits * (k + 1))) & indexMask].data(), 4);
+    }
+  }
+  for (std::uint64_t x = wholeBytes * perByte; x < std::min<std::uint64_t>(shown, count * perByte); ++x, to += 3) {
+    const unsigned byte = bytes[x / perByte];
+    std::memcpy(to, bgrLookup_[(byte >> (8 - Bits * (x % perByte + 1))) & indexMask].data(), 3);
+  }
 }
 
 // 8, 4 and 1 bits: each byte holds 8 / Bits palette indices, high bits first.

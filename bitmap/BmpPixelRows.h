@@ -51,6 +51,9 @@ class RowUnpacker {
   template <typename Sink>
   void unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
                 std::uint64_t firstPixel, Sink& sink);
+  template <int Bits>
+  void packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel,
+                   std::uint8_t* bgr, std::uint64_t columns);
   template <int Bits, typename Sink>
   void unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
                     std::uint64_t firstPixel, Sink& sink);
@@ -58,6 +61,7 @@ class RowUnpacker {
   std::int32_t bitDepth_;
   MaskChannel red_, green_, blue_;
   std::array<RgbaPixel, 256> lookup_;
+  std::array<std::array<std::uint8_t, 4>, 256> bgrLookup_;  // blue, green, red and a spare byte
   std::uint8_t scratchByte_ = 0;
   std::uint16_t scratchWord_ = 0;
 };
