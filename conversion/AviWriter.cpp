@@ -1,6 +1,7 @@
 #include "conversion/AviWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kestrio {
@@ -152,11 +153,11 @@ void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamPa
     for (std::int32_t done = 0; done < coveredColumns;) {
       const auto count = static_cast<std::int32_t>(std::min<std::size_t>(piecePixels, static_cast<std::size_t>(coveredColumns - done)));
       std::uint8_t* bytes = out.claim(3 * static_cast<std::size_t>(count)).data();
-      for (std::int32_t i = 0; i < count; ++i, ++pixel, bytes += 3) {
-        bytes[0] = pixel->blue;
-        bytes[1] = pixel->green;
-        bytes[2] = pixel->red;
-      }
+      // Blue, green, red lead each pixel: four bytes go out and the next
+      // pixel overwrites the fourth, which leaves the last one to three.
+      for (std::int32_t i = 0; i + 1 < count; ++i, ++pixel, bytes += 3) std::memcpy(bytes, pixel, 4);
+      std::memcpy(bytes, pixel, 3);
+      ++pixel;
       done += count;
     }
     out.writeZeros(static_cast<std::size_t>(rowBytes - 3 * static_cast<std::uint64_t>(coveredColumns)));
