@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bitmap/BmpHeader.h"
+#include "conversion/CrossFadeFrames.h"
 #include "conversion/ImageList.h"
 #include "conversion/StreamedFrame.h"
 #include "platform/FileHandles.h"
@@ -27,7 +28,6 @@ void writeAllFrames(const ConversionState& state, const AviStreamParams& params,
   writeAviHeaders(out, params);
   const std::size_t count = state.imageNames.size();
   const bool fading = state.inBetweenCount > 1;
-  BitmapImage output;
   std::optional<BitmapImage> carried;  // the last pair's next image is this entry
   for (std::size_t k = 0; k < count && !out.failed(); ++k) {
     const bool pairFollows = fading && k + 1 < count;
@@ -40,10 +40,9 @@ void writeAllFrames(const ConversionState& state, const AviStreamParams& params,
     carried.reset();
     if (pairFollows) {
       BitmapImage next = loadImage(state.imageNames[k + 1]);
-      output.setSize(current.getWidth(), current.getHeight());
+      const CrossFadeFrames frames(current, next, params);
       for (std::int32_t step = 0; step < state.inBetweenCount && !out.failed(); ++step) {
-        state.inBetweenGenerator(current, next, step, state.inBetweenCount, output);
-        writeFrameChunk(out, output, params);
+        frames.writeFrame(out, step, state.inBetweenCount);
       }
       carried = std::move(next);
     } else {

@@ -3,7 +3,6 @@
 namespace kestrio {
 
 void ConversionState::reset() {
-  inBetweenGenerator = crossFade;
   inBetweenCount = 1;
   imageNames.clear();
   frameRate = -1.0;

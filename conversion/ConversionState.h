@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/CrossFade.h"
-
 namespace kestrio {
 
 // What one conversion works from. Each call resets it first, so no call
 // depends on an earlier one; the names stay until the next reset.
 struct ConversionState {
-  InBetweenGenerator inBetweenGenerator = crossFade;
   std::int32_t inBetweenCount = 1;  // frames per listed image when a next one follows
   std::int32_t frameWidth = 1;      // the first image's size; set, never reset
   std::int32_t frameHeight = 1;

@@ -6,37 +6,6 @@
 namespace kestrio {
 namespace {
 
-// The blend itself: u × (1 − w) + v × w in double precision, truncated.
-struct ChannelBlend {
-  double w;
-  double keep;
-  ChannelBlend(std::int32_t step, std::int32_t stepCount)
-      : w(static_cast<double>(step) / static_cast<double>(stepCount)), keep(1.0 - w) {}
-  std::uint8_t operator()(std::uint8_t u, std::uint8_t v) const {
-    return static_cast<std::uint8_t>(static_cast<double>(u) * keep + static_cast<double>(v) * w);
-  }
-};
-
-// The blend of every pair of channel values, computed by the blend itself:
-// a frame read from it is exact by construction, at one lookup a channel
-// instead of two conversions, two products and a sum.
-class BlendTable {
- public:
-  static constexpr std::size_t kEntries = 256 * 256;
-
-  explicit BlendTable(const ChannelBlend& blend) : table_(kEntries) {
-    for (unsigned u = 0; u < 256; ++u) {
-      for (unsigned v = 0; v < 256; ++v) {
-        table_[u << 8 | v] = blend(static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v));
-      }
-    }
-  }
-  std::uint8_t operator()(std::uint8_t u, std::uint8_t v) const { return table_[unsigned{u} << 8 | v]; }
-
- private:
-  std::vector<std::uint8_t> table_;
-};
-
 template <typename Blend>
 void blendImages(const BitmapImage& current, const BitmapImage& next, const Blend& blend, BitmapImage& output) {
   auto blendPixel = [&blend](const RgbaPixel& u, const RgbaPixel& v, RgbaPixel& to) {

@@ -1,17 +1,48 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bitmap/BitmapImage.h"
 
 namespace kestrio {
 
-// Computes frame `step` of the `stepCount` frames that lead from `current`
-// towards `next` into `output`, which is already sized like `current`.
-using InBetweenGenerator = bool (*)(const BitmapImage& current, const BitmapImage& next,
-                                    std::int32_t step, std::int32_t stepCount, BitmapImage& output);
+// The blend itself: u × (1 − w) + v × w in double precision, truncated.
+struct ChannelBlend {
+  double w;
+  double keep;
+  ChannelBlend(std::int32_t step, std::int32_t stepCount)
+      : w(static_cast<double>(step) / static_cast<double>(stepCount)), keep(1.0 - w) {}
+  std::uint8_t operator()(std::uint8_t u, std::uint8_t v) const {
+    return static_cast<std::uint8_t>(static_cast<double>(u) * keep + static_cast<double>(v) * w);
+  }
+};
 
-// Each channel becomes u × (1 − w) + v × w with w = step / stepCount, in
+// The blend of every pair of channel values, computed by the blend itself:
+// a frame read from it is exact by construction, at one lookup a channel
+// instead of two conversions, two products and a sum.
+class BlendTable {
+ public:
+  static constexpr std::size_t kEntries = 256 * 256;
+
+  explicit BlendTable(const ChannelBlend& blend) : table_(kEntries) {
+    for (unsigned u = 0; u < 256; ++u) {
+      for (unsigned v = 0; v < 256; ++v) {
+        table_[u << 8 | v] = blend(static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v));
+      }
+    }
+  }
+  std::uint8_t operator()(std::uint8_t u, std::uint8_t v) const { return table_[unsigned{u} << 8 | v]; }
+  // The blend of a pair given as u << 8 | v.
+  const std::uint8_t* byPair() const { return table_.data(); }
+
+ private:
+  std::vector<std::uint8_t> table_;
+};
+
+// Computes frame `step` of the `stepCount` frames that lead from `current`
+// towards `next` into `output`, which is already sized like `current`. Each
+// channel becomes u × (1 − w) + v × w with w = step / stepCount, in
 // double precision in exactly that form, truncated. A next image of another
 // size contributes its nearest edge pixel where the output reaches beyond it.
 bool crossFade(const BitmapImage& current, const BitmapImage& next, std::int32_t step,
