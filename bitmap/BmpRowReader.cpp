@@ -7,9 +7,18 @@
 #include "bitmap/BitmapImage.h"
 
 namespace kestrio {
+namespace {
+
+constexpr std::size_t kReadBufferBytes = std::size_t{1} << 18;
+
+}  // namespace
 
 BmpRowReader::BmpRowReader(const char* path) : file_(platform::openByNarrowPath(path, "rb")) {
   if (!file_) return;
+  // Rows are read a few kilobytes at a time: a larger buffer saves a system
+  // call for nearly every row.
+  readBuffer_.resize(kReadBufferBytes);
+  std::setvbuf(file_.get(), readBuffer_.data(), _IOFBF, readBuffer_.size());
   in_.emplace(file_.get());
   const BmpHeaderReading reading = readBmpHeader(*in_);
   header_ = reading.header;

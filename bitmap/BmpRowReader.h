@@ -54,6 +54,7 @@ class BmpRowReader {
   std::int64_t readPalette();
   ColourMasks readMasks();
 
+  std::vector<char> readBuffer_;  // outlives the file that reads into it
   platform::FileHandle file_;
   std::optional<GuardedReader> in_;
   Opening opening_ = Opening::notOpened;
