@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/BufferedOutput.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace kestrio::testing {
 
@@ -29,9 +31,12 @@ inline std::vector<std::uint8_t> frameAt(const std::vector<std::uint8_t>& avi, s
   return {avi.begin() + static_cast<std::ptrdiff_t>(start), avi.begin() + static_cast<std::ptrdiff_t>(start + frameBytes)};
 }
 
-// What the writer puts out through a buffer into a temporary file.
+// What the writer puts out through a buffer into a file. The file lives in a
+// scratch folder: Windows' tmpfile wants the root folder and runs out of names.
 inline std::vector<std::uint8_t> bytesWrittenBy(const std::function<void(platform::BufferedOutput&)>& write) {
-  std::FILE* file = std::tmpfile();
+  static const ScratchFolder folder;
+  std::FILE* file = std::fopen(folder.file("written.bin").c_str(), "w+b");
+  if (file == nullptr) throw std::runtime_error("cannot open a file to write into");
   {
     platform::BufferedOutput out(file, 4096);
     write(out);
