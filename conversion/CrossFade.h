@@ -20,7 +20,8 @@ struct ChannelBlend {
 
 // The blend of every pair of channel values, computed by the blend itself:
 // a frame read from it is exact by construction, at one lookup a channel
-// instead of two conversions, two products and a sum.
+// instead of two conversions, two products and a sum. It pays once a frame
+// has more channels than the table has entries.
 class BlendTable {
  public:
   static constexpr std::size_t kEntries = 256 * 256;
@@ -32,7 +33,6 @@ class BlendTable {
       }
     }
   }
-  std::uint8_t operator()(std::uint8_t u, std::uint8_t v) const { return table_[unsigned{u} << 8 | v]; }
   // The blend of a pair given as u << 8 | v.
   const std::uint8_t* byPair() const { return table_.data(); }
 

@@ -30,7 +30,6 @@ CrossFadeFrames::CrossFadeFrames(const BitmapImage& current, const BitmapImage& 
 
 void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t stepCount) const {
   const ChannelBlend blend(step, stepCount);
-  // The table pays once the frame has more channels than it has entries.
   const std::uint8_t* byPair = nullptr;
   std::optional<BlendTable> table;
   if (pairs_.size() >= BlendTable::kEntries) {
