@@ -4,8 +4,15 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(KESTRIO_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${KESTRIO_MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${KESTRIO_MINGW_TRIPLE}-g++)
+# The posix thread model, named outright: Debian's mingw-w64 package also
+# installs the win32 model and makes it the default, whose libstdc++ has no
+# std::mutex for GoogleTest. -DCMAKE_CXX_COMPILER=... still picks another.
+if(NOT DEFINED CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${KESTRIO_MINGW_TRIPLE}-gcc-posix)
+endif()
+if(NOT DEFINED CMAKE_CXX_COMPILER)
+  set(CMAKE_CXX_COMPILER ${KESTRIO_MINGW_TRIPLE}-g++-posix)
+endif()
 set(CMAKE_RC_COMPILER ${KESTRIO_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KESTRIO_MINGW_TRIPLE})
