@@ -10,6 +10,9 @@
 
 #include "bitmap/BmpHeader.h"
 #include "cli/FrameRateArgument.h"
+#include "cli/ToolArguments.h"
+#include "cli/ToolMain.h"
+#include "cli/ToolVersion.h"
 #include "conversion/ConversionEntry.h"
 #include "conversion/ImageList.h"
 #include "platform/FileHandles.h"
@@ -34,6 +37,7 @@ constexpr const char* kHelp = R"(Turns a list of BMP images into an uncompressed
                         frame rate is multiplied by N, so every image keeps its
                         time on screen (default 1: no in-between frames)
   --help                this text
+  --version             the version
 
 The list: every line is one entry, blank lines included (a line ending in
 CR LF counts as ending in LF); nothing is trimmed; a line longer than 999
@@ -85,7 +89,7 @@ std::string describeRate(double framesPerSecond) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int kestrio::cli::toolMain(int argc, char** argv) {
   std::int32_t rateHundredths = 2500;
   std::int32_t inBetween = 1;
   bool rateGiven = false;
@@ -100,6 +104,9 @@ int main(int argc, char** argv) {
     if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
+      return 0;
+    } else if (argument == "--version") {
+      kestrio::cli::printVersion("bmp2avi");
       return 0;
     } else if (argument == "--fps" || argument == "--rate-hundredths") {
       if (rateGiven) return usageError("give the rate once, with --fps or --rate-hundredths");
@@ -134,8 +141,8 @@ int main(int argc, char** argv) {
     return fail("will not write a video to a terminal; redirect standard output or name a file");
   }
 
-  const std::wstring listPath = kestrio::platform::wideFromUtf8(listName);
-  const std::wstring aviPath = kestrio::platform::wideFromUtf8(outputName);
+  const std::wstring listPath = kestrio::cli::widePath(listName);
+  const std::wstring aviPath = kestrio::cli::widePath(outputName);
   warnAboutUnreadableImages(listPath);
 
   kestrio::ConversionState state;

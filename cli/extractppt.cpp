@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "extract/Extraction.h"
+#include "cli/ToolArguments.h"
+#include "cli/ToolMain.h"
+#include "cli/ToolVersion.h"
 #include "platform/FileHandles.h"
 
 namespace {
@@ -46,7 +48,9 @@ std::string picturesText(std::uint64_t count) {
 std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::string& input) {
   using kestrio::ExtractionStatus;
   const std::string reason = systemText(outcome.systemError);
-  const std::string output = "'" + outcome.outputName + "'";
+  std::string output = "'";
+  output += kestrio::cli::printableName(outcome.outputName);
+  output += "'";
   switch (outcome.status) {
     case ExtractionStatus::completed:
       break;
@@ -69,15 +73,19 @@ int run(int argc, char** argv) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    kestrio::cli::printVersion("extractppt");
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string input = argv[1];
   const std::string prefix =
-      argc == 3 ? argv[2] : std::filesystem::path(input).stem().string() + "-";
+      argc == 3 ? argv[2] : kestrio::cli::stemOf(input) + "-";
 
-  const kestrio::platform::FileHandle file = kestrio::platform::openByNarrowPath(input.c_str(), "rb");
+  const kestrio::platform::FileHandle file = kestrio::cli::openArgumentPath(input, "rb");
   if (!file) {
     kestrio::ExtractionOutcome notOpened;
     notOpened.status = kestrio::ExtractionStatus::inputNotOpened;
@@ -86,7 +94,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   const kestrio::ExtractionOutcome outcome = kestrio::extractPictures(
-      file.get(), prefix, [](const std::string& name) { std::printf("%s\n", name.c_str()); });
+      file.get(), kestrio::cli::fileNameFromArgument(prefix),
+      [](const kestrio::platform::FileName& name) { std::printf("%s\n", kestrio::cli::printableName(name).c_str()); });
   if (outcome.status != kestrio::ExtractionStatus::completed) {
     std::fprintf(stderr, "extractppt: %s (%s written before)\n", failureLine(outcome, input).c_str(),
                  picturesText(outcome.picturesWritten).c_str());
@@ -98,7 +107,7 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int kestrio::cli::toolMain(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {

@@ -5,7 +5,7 @@
 
 #include "conversion/AviWriter.h"
 #include "conversion/ConversionState.h"
-#include "include/KESTRIOAVI.h"
+#include "KESTRIOAVI.h"
 
 namespace kestrio {
 

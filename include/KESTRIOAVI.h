@@ -5,6 +5,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "KESTRIOVersion.h"
+
+/* The version of this header and its library, such as "1.0.0". */
+#define KESTRIOAVI_VERSION KESTRIO_VERSION_STRING
+
 #if defined(_WIN32)
 #  if defined(KESTRIOAVI_BUILD)
 #    define KESTRIOAVI_API __declspec(dllexport)

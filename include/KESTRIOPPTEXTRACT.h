@@ -27,6 +27,11 @@
 #include <stddef.h> /* wchar_t in C */
 #include <stdint.h>
 
+#include "KESTRIOVersion.h"
+
+/* The version of this header and its library, such as "1.0.0". */
+#define KESTRIOPPTEXTRACT_VERSION KESTRIO_VERSION_STRING
+
 #if defined(_WIN32)
 #if defined(KESTRIOPPTEXTRACT_BUILD)
 #define KESTRIOPPTEXTRACT_API __declspec(dllexport)

@@ -136,6 +136,14 @@ TEST_P(EverySample, EverySingleByteCorruptionIsReadByTheRules) {
       ASSERT_TRUE(image.setSize(2, 2));
       const bool loaded = files_.load(image, file);
       const Verdict verdict = verdictOf(file);
+      // A 32-bit process finds no room for some grids the header allows
+      // (a height byte of 0xFF asks for hundreds of MiB); the read then
+      // fails whole, as out of memory does anywhere.
+      if (sizeof(void*) == 4 && !loaded && verdict == Verdict::accepted &&
+          std::int64_t{Layout(file).width} * Layout(file).height > (std::int64_t{1} << 26)) {
+        expectWhiteOneBitPixel(image);
+        continue;
+      }
       EXPECT_EQ(loaded, verdict == Verdict::accepted);
       if (verdict == Verdict::notBmp) {
         EXPECT_EQ(image.getWidth(), 2);  // untouched

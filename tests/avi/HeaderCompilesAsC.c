@@ -1,6 +1,6 @@
 /* The public header must compile as C, with the signature that a host that
    loads the library by name declares. */
-#include "include/KESTRIOAVI.h"
+#include "KESTRIOAVI.h"
 
 typedef int32_t (*Bmp2AviFunction)(const wchar_t*, const wchar_t*, int32_t, int32_t);
 

@@ -296,7 +296,7 @@ TEST_F(ExtractPPTTest, FindsPicturesPastTwoGibibytes) {
 
   const std::wstring prefix = testing::wideFromUtf8(outPrefix);
   ASSERT_EQ(extract(&prefix).result, EXTRACTPPT_SUCCESS);
-  EXPECT_EQ(pictures(), testing::expectedPictures(tail, {0, starts[1] - starts[0]}, "p"));
+  EXPECT_EQ(pictures(), testing::expectedPictures(tail, {0, static_cast<std::size_t>(starts[1] - starts[0])}, "p"));
 }
 
 }  // namespace
