@@ -54,7 +54,7 @@ bool BitmapImage::setBitDepth(std::int32_t bits) {
   bitDepth_ = bits;
   palette_.clear();
   if (hasPaletteDepth(bits)) {
-    palette_.resize(std::size_t{1} << bits);
+    palette_.assign(std::size_t{1} << bits, RgbaPixel{});
     fillStandardPalette();
   }
   palette_.shrink_to_fit();

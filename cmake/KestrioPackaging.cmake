@@ -29,13 +29,22 @@ foreach(pc kestrio-avi:KESTRIOAVI kestrio-pptextract:KESTRIOPPTEXTRACT)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 endforeach()
 
+# On Windows they stand at the top of the zip, where its users look.
+if(WIN32)
+  set(KESTRIO_DOC_DIR .)
+else()
+  set(KESTRIO_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+  DESTINATION ${KESTRIO_DOC_DIR} COMPONENT runtime)
 
 set(CPACK_PACKAGE_NAME kestrio)
 set(CPACK_PACKAGE_VENDOR "KESTRIO")
 set(CPACK_PACKAGE_CONTACT "KESTRIO developers <kestrio@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BMP images to AVI video, and JFIF pictures out of any file")
+set(CPACK_PACKAGE_DESCRIPTION "KESTRIOAVI turns a list of BMP images into an uncompressed AVI video;
+KESTRIOPPTEXTRACT copies the JFIF pictures of any file out to .jpg files.
+License: MIT (LICENSE, installed beside README.md).")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)

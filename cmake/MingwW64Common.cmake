@@ -24,9 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # programs need only the system's own DLLs beside them.
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# The static runtime's symbol table would triple a release DLL; no host
-# reads it.
+# The static runtime's symbol table would triple a release DLL or tool;
+# no host reads it.
 set(CMAKE_SHARED_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Wine maps Windows names to Linux ones in the locale's character set; a
 # UTF-8 locale lets every name through (and gives the ANSI code page 1252).

@@ -1,0 +1,46 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs bmp2avi.exe and extractppt.exe under Wine with names that the ANSI
+# code page (1252) cannot represent, and fails unless the tools open and
+# create exactly those names and print them as they are.
+#   -DEMULATOR=...  -DBMP2AVI=...  -DEXTRACTPPT=...  -DEXAMPLES=...
+#   -DWORK=...  -DVERSION=...
+set(folder "${WORK}/Bilder äöü 日本")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${folder}")
+file(COPY "${EXAMPLES}/sunset-24bit.bmp" "${EXAMPLES}/rings-8bit.bmp" DESTINATION "${folder}")
+file(WRITE "${folder}/Liste 日本.txt" "sunset-24bit.bmp\nrings-8bit.bmp\n")
+# One JFIF header with a little before and after it.
+execute_process(COMMAND printf "deck\\377\\330\\377\\340\\000\\020JFIF\\000\\001\\001rest"
+                OUTPUT_FILE "${folder}/Vortrag 日本.ppt")
+
+function(run_tool expectedOutput)
+  execute_process(COMMAND ${EMULATOR} ${ARGN} WORKING_DIRECTORY "${folder}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${status}): ${output}${errors}")
+  endif()
+  string(FIND "${output}" "${expectedOutput}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${ARGN} printed\n${output}\nwithout \"${expectedOutput}\"")
+  endif()
+endfunction()
+
+function(expect_file name)
+  if(NOT EXISTS "${folder}/${name}")
+    file(GLOB made RELATIVE "${folder}" "${folder}/*")
+    message(FATAL_ERROR "${name} was not created; the folder holds: ${made}")
+  endif()
+endfunction()
+
+run_tool("bmp2avi (KESTRIO) ${VERSION}" ${BMP2AVI} --version)
+run_tool("extractppt (KESTRIO) ${VERSION}" ${EXTRACTPPT} --version)
+
+run_tool("Ferien 日本.avi: 2 frames, 160 x 120" ${BMP2AVI} "Liste 日本.txt" "Ferien 日本.avi")
+expect_file("Ferien 日本.avi")
+
+run_tool("Folie 日本-1.jpg\n1 picture written" ${EXTRACTPPT} "Vortrag 日本.ppt" "Folie 日本-")
+expect_file("Folie 日本-1.jpg")
+# Without a prefix the pictures are named after the input.
+run_tool("Vortrag 日本-1.jpg" ${EXTRACTPPT} "Vortrag 日本.ppt")
+expect_file("Vortrag 日本-1.jpg")
+message(STATUS "both tools kept every name")
