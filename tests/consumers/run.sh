@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the C host in host.c outside the tree against installed libraries,
-# once with find_package and once with pkg-config and gcc, runs both, and
-# checks the libraries' SONAME.
+# once with find_package and once with pkg-config and gcc, runs both, checks
+# the libraries' SONAME, and builds it once more in a parent project that
+# adds this source tree.
 #   tests/consumers/run.sh PREFIX   libraries installed under PREFIX
 #   tests/consumers/run.sh          installed where the system looks (a .deb)
 set -euo pipefail
@@ -47,6 +48,13 @@ check_run find_package "$work/cmake-host/host"
 gcc -std=c11 -Wall -Wextra -Wpedantic -Werror "$here/host.c" -o "$work/pkg-config-host" \
   $(pkg-config --cflags --libs kestrio-avi kestrio-pptextract) -Wl,-rpath,"$libdir"
 check_run pkg-config "$work/pkg-config-host"
+
+# The same host in a parent project that adds the source tree; the parent
+# gives no build type, and none may be forced on it.
+cmake -S "$here/subproject" -B "$work/subproject" -DKESTRIO_PARENT_BUILD_TYPE= >/dev/null
+cmake --build "$work/subproject" -j 4 >/dev/null
+(cd "$work" && rm -f out.avi pic1.jpg && "$work/subproject/host" out.avi list.txt deck.bin pic)
+echo "add_subdirectory: host built with the parent's build type"
 
 for library in KESTRIOAVI KESTRIOPPTEXTRACT; do
   soname="$(objdump -p "$libdir/lib$library.so" | awk '$1 == "SONAME" { print $2 }')"
