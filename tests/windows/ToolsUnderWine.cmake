@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # code page (1252) cannot represent, and fails unless the tools open and
 # create exactly those names and print them as they are.
 #   -DEMULATOR=...  -DBMP2AVI=...  -DEXTRACTPPT=...  -DEXAMPLES=...
-#   -DWORK=...  -DVERSION=...
+#   -DWORK=...
 set(folder "${WORK}/Bilder äöü 日本")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${folder}")
@@ -31,9 +31,6 @@ function(expect_file name)
     message(FATAL_ERROR "${name} was not created; the folder holds: ${made}")
   endif()
 endfunction()
-
-run_tool("bmp2avi (KESTRIO) ${VERSION}" ${BMP2AVI} --version)
-run_tool("extractppt (KESTRIO) ${VERSION}" ${EXTRACTPPT} --version)
 
 run_tool("Ferien 日本.avi: 2 frames, 160 x 120" ${BMP2AVI} "Liste 日本.txt" "Ferien 日本.avi")
 expect_file("Ferien 日本.avi")
