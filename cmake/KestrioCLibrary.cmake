@@ -1,11 +1,13 @@
 # kestrio_c_library(NAME EXPORT_NAME name CORE target SHIM source
 #                   DESCRIPTION text)
 #
-# Makes one of the plain-C shared libraries: the shim SHIM over the static
-# CORE, exporting the one function that NAME.map (ELF) and NAME.def (Windows)
-# beside the caller's CMakeLists.txt name, the public header include/NAME.h,
-# versioned as the project, installable as KESTRIO::EXPORT_NAME. On Windows it
-# also gets a version resource and an MSVC import library NAME.lib.
+# Makes one of the plain-C shared libraries the same way as the other: the
+# shim SHIM over the static CORE, with hidden visibility and --no-undefined,
+# exporting only the function named in NAME.map (ELF) or NAME.def (Windows)
+# beside the caller's CMakeLists.txt, carrying the public include folder,
+# versioned as the project, and installed with include/NAME.h as
+# KESTRIO::EXPORT_NAME. On Windows it also gets a version resource and an
+# MSVC import library NAME.lib.
 function(kestrio_c_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORT_NAME;CORE;SHIM;DESCRIPTION" "")
   add_library(${name} SHARED ${arg_SHIM})

@@ -79,4 +79,7 @@ set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "The KESTRIOAVI and KESTRIOPPTEXTRACT sh
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Headers, CMake and pkg-config files of the KESTRIO libraries")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "bmp2avi and extractppt, the KESTRIO libraries' jobs at the command line")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
-include(CPack)
+# A parent project that adds this one makes its own packages.
+if(PROJECT_IS_TOP_LEVEL)
+  include(CPack)
+endif()
