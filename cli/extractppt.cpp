@@ -1,42 +1,63 @@
-// extractppt INPUT [PREFIX]: copies every JFIF picture of a file out to
-// numbered .jpg files, as the KESTRIOPPTEXTRACT library does for its hosts.
+// extractppt [--to-end] [-y] INPUT [PREFIX]: writes every JPEG picture of a
+// file, whole, to numbered .jpg files; with --to-end, copies out each JFIF
+// picture to the end of the input, as the KESTRIOPPTEXTRACT library does for
+// its hosts.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract/Extraction.h"
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
 #include "cli/ToolVersion.h"
+#include "cli/pictures/PicturesMode.h"
 #include "platform/FileHandles.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: extractppt INPUT [PREFIX]   (extractppt --help tells more)\n";
+constexpr const char* kUsage =
+    "usage: extractppt [--to-end] [-y] INPUT [PREFIX]   (extractppt --help tells more)\n";
 
-constexpr const char* kHelp = R"(usage: extractppt INPUT [PREFIX]
+constexpr const char* kHelp = R"(usage: extractppt [--to-end] [-y] INPUT [PREFIX]
 
-Copies every JFIF picture found in INPUT out to numbered files PREFIX1.jpg,
-PREFIX2.jpg, ... in the order they stand in INPUT, and prints their names and
-how many there are. Without PREFIX the files go to the current folder, named
-after INPUT without its extension: deck.ppt gives deck-1.jpg, deck-2.jpg, ...
-PREFIX may name a folder ("slides/deck-"); files of the same names are
-replaced.
+Writes every JPEG picture found in INPUT to its own file, PREFIX and a number
+as wide as the count needs: deck-01.jpg ... deck-12.jpg, in the order they
+stand in INPUT. Without PREFIX the files go to the current folder, named
+after INPUT without its extension (deck.ppt gives deck-1.jpg, ...). PREFIX
+may name a folder ("slides/deck-").
 
-What is found: JPEG pictures with a JFIF header, recognised by the bytes
-"JFIF" and a zero byte. JPEG pictures without a JFIF header, such as
-camera pictures that carry only an Exif header, are not found.
+The pictures (the default):
+  ZIP files (.pptx, .docx, .xlsx, .odp, .odt, .epub) are read member by
+  member, inflated, and OLE compound files (.ppt, .doc, .xls) stream by
+  stream, so pictures are found whole; containers inside them are followed.
+  Any other file, or a damaged container (with a warning), is searched as
+  raw bytes. Every JPEG counts (JFIF, Exif, Adobe, plain), from its
+  start-of-image marker to its end-of-image marker; an Exif thumbnail stays
+  inside its photo. Pictures of the same bytes are written once; the others
+  are listed as repeats. One line per picture: its name, width x height,
+  bytes and where it was found (member or stream, offset). A picture whose
+  bytes end early is written to the end of its stream and called incomplete.
+  Existing files are never replaced without -y, the input never.
 
-Why a file can be larger than its picture: no end-of-picture marker is looked
-for, so each file holds INPUT from its picture's first byte to the end of
-INPUT, with every byte after the picture, later pictures included. Picture
-viewers stop at the picture's end.
+--to-end:
+  What the KESTRIOPPTEXTRACT library does: the raw bytes are scanned for
+  JFIF headers (the bytes "JFIF" and a zero byte), and each file holds INPUT
+  from its picture's first byte to the end of INPUT, later pictures
+  included. Names are PREFIX1.jpg, PREFIX2.jpg, ... without zeros, and files
+  of the same names are replaced.
 
-Exit status: 0 when the whole input was scanned, 1 on any failure (one line on
-standard error says which; files written before stay), 2 for wrong arguments.
+  -y, --yes   replace existing files of the same names
+  -h, --help  show this text
+  --version   show the version
+
+Exit status: 0 when the whole input was searched and every picture written,
+1 on any failure (one line on standard error says which; files written
+before stay), 2 for wrong arguments.
 )";
 
 std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
@@ -68,22 +89,59 @@ std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::st
   return "stopped for an unknown reason";
 }
 
+struct Arguments {
+  bool help = false;
+  bool version = false;
+  bool toEnd = false;
+  bool replace = false;
+  std::vector<std::string> names;  // INPUT and PREFIX
+};
+
+std::optional<Arguments> parsed(int argc, char** argv) {
+  Arguments arguments;
+  bool optionsEnded = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      arguments.names.emplace_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help" || argument == "-h") {
+      arguments.help = true;
+    } else if (argument == "--version") {
+      arguments.version = true;
+    } else if (argument == "--to-end") {
+      arguments.toEnd = true;
+    } else if (argument == "-y" || argument == "--yes") {
+      arguments.replace = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const bool namesGiven = !arguments.names.empty() && arguments.names.size() <= 2;
+  if (!arguments.help && !arguments.version && !namesGiven) return std::nullopt;
+  return arguments;
+}
+
 int run(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    kestrio::cli::printVersion("extractppt");
-    return 0;
-  }
-  if (argc < 2 || argc > 3) {
+  const std::optional<Arguments> arguments = parsed(argc, argv);
+  if (!arguments) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  const std::string input = argv[1];
-  const std::string prefix =
-      argc == 3 ? argv[2] : kestrio::cli::stemOf(input) + "-";
+  if (arguments->help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (arguments->version) {
+    kestrio::cli::printVersion("extractppt");
+    return 0;
+  }
+  const std::string& input = arguments->names[0];
+  const std::string prefix = arguments->names.size() == 2
+                                 ? arguments->names[1]
+                                 : kestrio::cli::stemOf(input) + "-";
+  if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->replace);
 
   const kestrio::platform::FileHandle file = kestrio::cli::openArgumentPath(input, "rb");
   if (!file) {

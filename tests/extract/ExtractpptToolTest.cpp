@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/extract/ExtractTestSupport.h"
@@ -41,13 +42,18 @@ class ExtractpptToolTest : public ::testing::Test {
   const Bytes picture = testing::joined({testing::jfifHeader(), Bytes(30, 0x55)});
 };
 
-TEST_F(ExtractpptToolTest, NamesPicturesAfterTheInputAndListsThem) {
-  testing::writeFileBytes(scratch.file("deck.v2.ppt"), testing::joined({picture, picture}));
-  const ToolRun tool = run("deck.v2.ppt");
+// --to-end writes the library's files under the library's names.
+TEST_F(ExtractpptToolTest, ToEndNamesPicturesAfterTheInputAndListsThem) {
+  const Bytes input = testing::joined({picture, picture});
+  testing::writeFileBytes(scratch.file("deck.v2.ppt"), input);
+  testing::writeFileBytes(scratch.file("deck.v2-1.jpg"), testing::bytesOf("an older file"));
+  const ToolRun tool = run("--to-end deck.v2.ppt");
   EXPECT_EQ(tool.exitStatus, 0);
   EXPECT_EQ(tool.out, "deck.v2-1.jpg\ndeck.v2-2.jpg\n2 pictures written\n");
   EXPECT_EQ(tool.error, "");
-  EXPECT_EQ(testing::readFileBytes(scratch.file("deck.v2-2.jpg")), picture);
+  std::map<std::string, Bytes> written = testing::filesIn(scratch.path());
+  std::erase_if(written, [](const auto& file) { return file.first.find(".jpg") == std::string::npos; });
+  EXPECT_EQ(written, testing::expectedPictures(input, {0, picture.size()}, "deck.v2-"));
 }
 
 // Every failure is one line on standard error and a non-zero exit status.
@@ -59,11 +65,12 @@ TEST_F(ExtractpptToolTest, ReportsEachFailureInOneLine) {
     int exitStatus;
     const char* lineStart;
   } failures[] = {
-      {"missing.ppt", 1, "extractppt: cannot open input 'missing.ppt'"},
-      {"deck.ppt nowhere/p", 1, "extractppt: cannot create 'nowhere/p1.jpg'"},
-      {"deck.ppt taken", 1, "extractppt: cannot create 'taken2.jpg'"},
-      {"", 2, "usage: extractppt INPUT [PREFIX]"},
-      {"deck.ppt p extra", 2, "usage: extractppt INPUT [PREFIX]"},
+      {"--to-end missing.ppt", 1, "extractppt: cannot open input 'missing.ppt'"},
+      {"--to-end deck.ppt nowhere/p", 1, "extractppt: cannot create 'nowhere/p1.jpg'"},
+      {"--to-end deck.ppt taken", 1, "extractppt: cannot create 'taken2.jpg'"},
+      {"", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
+      {"deck.ppt p extra", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
+      {"--sideways deck.ppt", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.arguments);

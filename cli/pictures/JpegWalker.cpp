@@ -1,0 +1,143 @@
+#include "cli/pictures/JpegWalker.h"
+
+#include <cstring>
+
+namespace kestrio::pictures {
+namespace {
+
+constexpr std::uint8_t kMarkerPrefix = 0xFF;
+constexpr std::uint8_t kStartOfImage = 0xD8;
+constexpr std::uint8_t kEndOfImage = 0xD9;
+constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kQuantisationTables = 0xDB;
+constexpr std::uint8_t kHuffmanTables = 0xC4;
+constexpr std::uint8_t kArithmeticConditioning = 0xCC;
+constexpr std::uint8_t kJpgReserved = 0xC8;
+
+bool isRestart(std::uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+// SOF0 to SOF15 but for the three codes that share their range.
+bool isFrameHeader(std::uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != kHuffmanTables && marker != kJpgReserved &&
+         marker != kArithmeticConditioning;
+}
+
+// Lossless frames code samples without quantisation tables.
+bool isLosslessFrame(std::uint8_t marker) { return (marker & 0x03) == 0x03; }
+
+// The segments that may follow a start-of-image marker: application data,
+// tables, a frame header, a restart interval or a comment.
+bool mayOpenPicture(std::uint8_t marker) {
+  return (marker >= 0xE0 && marker <= 0xEF) || isFrameHeader(marker) || marker == kQuantisationTables ||
+         marker == kHuffmanTables || marker == kArithmeticConditioning || marker == 0xDD || marker == 0xFE;
+}
+
+std::uint16_t bigEndian16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+struct SegmentsSeen {
+  bool frame = false;
+  bool lossless = false;
+  bool quantisation = false;
+  bool scan = false;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  bool decodable() const { return frame && scan && (quantisation || lossless); }
+};
+
+// Where the entropy-coded data that starts at `position` ends: at the first
+// marker that is neither a stuffed zero nor a restart marker, or at `end`.
+std::size_t entropyCodedEnd(const std::uint8_t* bytes, std::size_t position, std::size_t end) {
+  while (position < end) {
+    const void* found = std::memchr(bytes + position, kMarkerPrefix, end - position);
+    if (found == nullptr) return end;
+    const std::size_t prefix = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+    if (prefix + 1 >= end) return end;
+    const std::uint8_t next = bytes[prefix + 1];
+    if (next == 0x00 || isRestart(next)) {
+      position = prefix + 2;
+    } else if (next == kMarkerPrefix) {
+      position = prefix + 1;  // a fill byte before the marker
+    } else {
+      return prefix;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+std::optional<FoundJpeg> walkJpeg(std::span<const std::uint8_t> span, std::size_t start) {
+  const std::uint8_t* bytes = span.data();
+  const std::size_t end = span.size();
+  if (start > end || end - start < 6 || bytes[start] != kMarkerPrefix || bytes[start + 1] != kStartOfImage ||
+      bytes[start + 2] != kMarkerPrefix || !mayOpenPicture(bytes[start + 3]) ||
+      bigEndian16(bytes + start + 4) < 2) {
+    return std::nullopt;
+  }
+  SegmentsSeen seen;
+  // Bytes that end inside a scan leave a picture whose start decodes.
+  const auto cutShort = [&]() -> std::optional<FoundJpeg> {
+    if (!seen.decodable()) return std::nullopt;
+    return FoundJpeg{start, end - start, false, seen.width, seen.height};
+  };
+  std::size_t position = start + 2;
+  for (;;) {
+    if (position >= end) return cutShort();
+    if (bytes[position] != kMarkerPrefix) return std::nullopt;
+    while (position < end && bytes[position] == kMarkerPrefix) ++position;
+    if (position >= end) return cutShort();
+    const std::uint8_t marker = bytes[position++];
+    if (marker == kEndOfImage) {
+      if (!seen.decodable()) return std::nullopt;
+      return FoundJpeg{start, position - start, true, seen.width, seen.height};
+    }
+    if (marker == 0x00 || marker == 0x01 || marker == kStartOfImage || isRestart(marker)) return std::nullopt;
+    if (end - position < 2) return cutShort();
+    const std::size_t length = bigEndian16(bytes + position);
+    if (length < 2) return std::nullopt;
+    if (end - position < length) return cutShort();
+    const std::uint8_t* body = bytes + position + 2;
+    if (isFrameHeader(marker)) {
+      if (length < 8) return std::nullopt;
+      if (!seen.frame) {
+        seen.height = bigEndian16(body + 1);
+        seen.width = bigEndian16(body + 3);
+        seen.lossless = isLosslessFrame(marker);
+      }
+      seen.frame = true;
+    } else if (marker == kQuantisationTables) {
+      seen.quantisation = true;
+    } else if (marker == kStartOfScan) {
+      if (!seen.frame) return std::nullopt;
+      seen.scan = true;
+      position = entropyCodedEnd(bytes, position + length, end);
+      continue;
+    }
+    position += length;
+  }
+}
+
+std::vector<FoundJpeg> findJpegs(std::span<const std::uint8_t> bytes) {
+  std::vector<FoundJpeg> found;
+  std::size_t position = 0;
+  while (position + 1 < bytes.size()) {
+    const void* prefix = std::memchr(bytes.data() + position, kMarkerPrefix, bytes.size() - position - 1);
+    if (prefix == nullptr) break;
+    const std::size_t candidate =
+        static_cast<std::size_t>(static_cast<const std::uint8_t*>(prefix) - bytes.data());
+    const std::optional<FoundJpeg> picture =
+        bytes[candidate + 1] == kStartOfImage ? walkJpeg(bytes, candidate) : std::nullopt;
+    if (picture) {
+      found.push_back(*picture);
+      position = candidate + picture->length;
+    } else {
+      position = candidate + 1;
+    }
+  }
+  return found;
+}
+
+}  // namespace kestrio::pictures

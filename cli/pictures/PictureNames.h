@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kestrio::pictures {
+
+// PREFIX, the number zero-padded as wide as `count` needs, ".jpg": names that
+// sort in the order the pictures were found.
+std::string pictureName(const std::string& prefix, std::size_t number, std::size_t count);
+
+// A stream's name as it can stand in one line: control characters, which
+// compound files put in front of some names, become \xNN.
+std::string printableName(const std::string& name);
+
+}  // namespace kestrio::pictures

@@ -1,0 +1,49 @@
+#include "cli/pictures/PictureOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/FileHandles.h"
+
+namespace kestrio::pictures {
+namespace {
+
+std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+}  // namespace
+
+std::optional<std::string> outputRefusal(const std::string& output, const std::string& input, bool replace) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(output, error);
+  if (!std::filesystem::exists(status)) return std::nullopt;
+  if (std::filesystem::equivalent(output, input, error)) return "would replace the input; give another PREFIX";
+  if (!replace) return "exists; -y replaces it";
+  return std::nullopt;
+}
+
+std::optional<std::string> writePicture(const std::string& output, std::span<const std::uint8_t> bytes,
+                                        bool replace) {
+#if defined(_WIN32)
+  // msvcrt knows no exclusive mode; the refusal above has looked already.
+  const char* mode = "wb";
+  (void)replace;
+#else
+  // Without -y, a file that appeared since the refusal was checked still stays.
+  const char* mode = replace ? "wb" : "wbx";
+#endif
+  platform::FileHandle file = platform::openByNarrowPath(output.c_str(), mode);
+  if (!file) return "cannot create '" + output + "': " + systemText(errno);
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  const int writeError = errno;
+  const bool closed = platform::closeChecked(file);
+  if (written && closed) return std::nullopt;
+  const int error = writeError != 0 ? writeError : errno;
+  std::remove(output.c_str());
+  return "writing '" + output + "' failed: " + systemText(error);
+}
+
+}  // namespace kestrio::pictures

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/pictures/JpegWalker.h"
+
+namespace kestrio::pictures {
+
+// A picture found in the input, with the bytes it takes.
+struct Picture {
+  std::string stream;      // the member or stream it was found in; empty for the input itself
+  FoundJpeg place;         // offset, length and end, within that stream
+  std::vector<std::uint8_t> bytes;
+};
+
+struct SearchResult {
+  std::vector<Picture> pictures;      // in the order they stand
+  std::vector<std::string> warnings;  // one line each, without the tool's name
+};
+
+// Every picture of the input: containers are read as containers and the
+// containers in them followed; anything else, and a container that cannot be
+// read through, is searched as raw bytes.
+SearchResult searchPictures(std::span<const std::uint8_t> input);
+
+}  // namespace kestrio::pictures

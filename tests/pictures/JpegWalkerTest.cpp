@@ -1,0 +1,126 @@
+// The JPEG walker on hand-made marker sequences: where each picture ends,
+// and what is no picture.
+#include "cli/pictures/JpegWalker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrio::pictures {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes joined(std::initializer_list<Bytes> pieces) {
+  Bytes all;
+  for (const Bytes& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
+  return all;
+}
+
+// A marker segment: FF, the marker, its length (which counts itself) and body.
+Bytes segment(std::uint8_t marker, const Bytes& body) {
+  const std::size_t length = body.size() + 2;
+  return joined({{0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body});
+}
+
+const Bytes kStart = {0xFF, 0xD8};
+const Bytes kEnd = {0xFF, 0xD9};
+const Bytes kJfif = segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+const Bytes kTables = segment(0xDB, Bytes(65, 1));
+const Bytes kHuffman = segment(0xC4, Bytes(20, 2));
+// 640 x 480, one component.
+const Bytes kFrame = segment(0xC0, {8, 0x01, 0xE0, 0x02, 0x80, 1, 1, 0x11, 0});
+const Bytes kProgressiveFrame = segment(0xC2, {8, 0x01, 0xE0, 0x02, 0x80, 1, 1, 0x11, 0});
+const Bytes kScanHeader = segment(0xDA, {1, 1, 0, 0, 63, 0});
+// Coded data with a stuffed FF 00, a restart marker and a fill byte's worth
+// of FF that a naive search would take for markers.
+const Bytes kCodedData = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56, 0xFF, 0x00, 0x78};
+
+Bytes picture(const Bytes& opening) {
+  return joined({kStart, opening, kTables, kHuffman, kFrame, kScanHeader, kCodedData, kEnd});
+}
+
+// An Exif segment that holds a whole small picture, as a thumbnail.
+Bytes exifWith(const Bytes& thumbnail) { return segment(0xE1, joined({{'E', 'x', 'i', 'f', 0, 0}, thumbnail})); }
+
+struct Case {
+  const char* name;
+  Bytes bytes;
+  std::vector<FoundJpeg> expected;  // offset, length, complete; sizes left out
+};
+
+void PrintTo(const Case& test, std::ostream* out) { *out << test.name; }
+
+class JpegWalkerTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(JpegWalkerTest, FindsEachPictureToItsEnd) {
+  const Case& test = GetParam();
+  const std::vector<FoundJpeg> found = findJpegs(test.bytes);
+  ASSERT_EQ(found.size(), test.expected.size());
+  for (std::size_t index = 0; index < found.size(); ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(found[index].offset, test.expected[index].offset);
+    EXPECT_EQ(found[index].length, test.expected[index].length);
+    EXPECT_EQ(found[index].complete, test.expected[index].complete);
+  }
+}
+
+const Bytes kJfifPicture = picture(kJfif);
+const Bytes kThumbnail = picture({});
+const Bytes kExifPhoto = picture(exifWith(kThumbnail));
+const Bytes kJunk = {0x00, 0xFF, 0xD8, 0x41, 0xFF, 0xD8, 0xFF, 0x00, 0xFF};
+
+const Case kCases[] = {
+    {"JfifPictureAlone", kJfifPicture, {{0, kJfifPicture.size(), true}}},
+    {"PlainPictureWithoutApplicationSegment", kThumbnail, {{0, kThumbnail.size(), true}}},
+    {"ExifThumbnailStaysInsideItsPhoto", kExifPhoto, {{0, kExifPhoto.size(), true}}},
+    {"PicturesBetweenOtherBytes",
+     joined({kJunk, kJfifPicture, kJunk, kExifPhoto, kJunk}),
+     {{kJunk.size(), kJfifPicture.size(), true},
+      {2 * kJunk.size() + kJfifPicture.size(), kExifPhoto.size(), true}}},
+    {"ProgressiveScansWithTablesBetween",
+     joined({kStart, kJfif, kTables, kProgressiveFrame, kHuffman, kScanHeader, kCodedData, kHuffman, kScanHeader,
+             kCodedData, kEnd}),
+     {{0, 2 + kJfif.size() + kTables.size() + kProgressiveFrame.size() + 2 * (kHuffman.size() +
+              kScanHeader.size() + kCodedData.size()) + 2, true}}},
+    {"StandardHuffmanTablesLeftOut",
+     joined({kStart, kTables, kFrame, kScanHeader, kCodedData, kEnd}),
+     {{0, 2 + kTables.size() + kFrame.size() + kScanHeader.size() + kCodedData.size() + 2, true}}},
+    {"FillBytesBeforeTheEnd",
+     joined({kStart, kTables, kFrame, kScanHeader, kCodedData, {0xFF, 0xFF}, kEnd}),
+     {{0, 2 + kTables.size() + kFrame.size() + kScanHeader.size() + kCodedData.size() + 4, true}}},
+    {"CutShortInItsScan",
+     joined({kJunk, Bytes(kJfifPicture.begin(), kJfifPicture.end() - 4)}),
+     {{kJunk.size(), kJfifPicture.size() - 4, false}}},
+    {"CutShortInASegmentAfterItsScan",
+     joined({kStart, kTables, kFrame, kScanHeader, kCodedData, Bytes(kHuffman.begin(), kHuffman.end() - 3)}),
+     {{0, 2 + kTables.size() + kFrame.size() + kScanHeader.size() + kCodedData.size() + kHuffman.size() - 3,
+       false}}},
+    // What no decoder could read is no picture; the search goes on behind it.
+    {"CutShortBeforeItsScan", Bytes(kExifPhoto.begin(), kExifPhoto.begin() + 30), {}},
+    {"NoFrameHeader", joined({kStart, kJfif, kTables, kScanHeader, kCodedData, kEnd}), {}},
+    {"NoQuantisationTables", joined({kStart, kJfif, kFrame, kScanHeader, kCodedData, kEnd}), {}},
+    {"NoScan", joined({kStart, kJfif, kTables, kFrame, kEnd}), {}},
+    {"StartNotFollowedByASegment", joined({kStart, {0xFF, 0xD9}, kStart, {0x00, 0x10}}), {}},
+    {"SegmentLengthBelowTwo", joined({kStart, {0xFF, 0xE0, 0x00, 0x01}, kTables, kFrame, kEnd}), {}},
+    {"ByteWhereAMarkerMustStand", joined({kStart, kJfif, {0x00}, kTables, kFrame, kScanHeader, kEnd}), {}},
+    {"BrokenPhotoLeavesItsThumbnail",
+     joined({Bytes(kExifPhoto.begin(), kExifPhoto.end() - kEnd.size() - kCodedData.size() - kScanHeader.size()),
+             kEnd}),
+     {{2 + 4 + 6, kThumbnail.size(), true}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(HandMade, JpegWalkerTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JpegWalkerSizeTest, TakesWidthAndHeightFromTheFirstFrameHeader) {
+  const std::vector<FoundJpeg> found = findJpegs(kExifPhoto);
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0].width, 640U);
+  EXPECT_EQ(found[0].height, 480U);
+}
+
+}  // namespace
+}  // namespace kestrio::pictures
