@@ -1,8 +1,6 @@
 // The extractppt tool as a person runs it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -11,32 +9,18 @@
 #include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
 
 namespace kestrio {
 namespace {
 
 using testing::Bytes;
 
-struct ToolRun {
-  int exitStatus;
-  std::string out;
-  std::string error;
-};
+using testing::ToolRun;
 
 class ExtractpptToolTest : public ::testing::Test {
  protected:
-  // Runs the tool in the scratch folder with the arguments as a shell
-  // would see them.
-  ToolRun run(const std::string& arguments) {
-    const std::string command = "cd '" + scratch.path() + "' && '" EXTRACTPPT_TOOL "' " + arguments +
-                                " >tool.out 2>tool.err";
-    const int status = std::system(command.c_str());
-    ToolRun result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
-    const auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
-    result.out = text(testing::readFileBytes(scratch.file("tool.out")));
-    result.error = text(testing::readFileBytes(scratch.file("tool.err")));
-    return result;
-  }
+  ToolRun run(const std::string& arguments) { return testing::runTool(EXTRACTPPT_TOOL, scratch.path(), arguments); }
 
   testing::ScratchFolder scratch;
   const Bytes picture = testing::joined({testing::jfifHeader(), Bytes(30, 0x55)});
