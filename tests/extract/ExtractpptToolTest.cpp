@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/Processes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
@@ -62,6 +64,69 @@ TEST_F(ExtractpptToolTest, ReportsEachFailureInOneLine) {
     EXPECT_EQ(tool.exitStatus, failure.exitStatus);
     EXPECT_EQ(tool.error.rfind(failure.lineStart, 0), 0U) << tool.error;
     EXPECT_EQ(std::count(tool.error.begin(), tool.error.end(), '\n'), 1) << tool.error;
+  }
+}
+
+// The default mode replaces no file without -y, never the input, and
+// reports no picture that did not reach its file in full.
+TEST_F(ExtractpptToolTest, WritesThePicturesOnlyWhereItMay) {
+  const auto cjpeg = testing::findProgram("cjpeg");
+  if (!cjpeg) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
+  testing::writeFileBytes(scratch.file("grey.pgm"), testing::joined({testing::bytesOf("P5 8 8 255\n"), Bytes(64, 90)}));
+  ASSERT_EQ(std::system((testing::shellQuoted(*cjpeg) + " -outfile " + testing::shellQuoted(scratch.file("p1.jpg")) +
+                         " " + testing::shellQuoted(scratch.file("grey.pgm")))
+                            .c_str()),
+            0);
+  const Bytes jpeg = testing::readFileBytes(scratch.file("p1.jpg"));
+  const Bytes deck = testing::joined({Bytes(100, 7), jpeg, Bytes(100, 7)});
+  const Bytes older = testing::bytesOf("an older file");
+  const struct {
+    const char* name;
+    const char* takenBy;  // what stands at deck-1.jpg before: a file, a link to /dev/full, or nothing
+    const char* arguments;
+    int exitStatus;
+    const char* lineStart;  // of standard error, or of the last line of standard output
+    bool pictureWritten;    // deck-1.jpg holds the picture afterwards
+  } cases[] = {
+      {"WritesANewName", "", "deck.ppt", 0, "1 picture written", true},
+      {"KeepsAnExistingFile", "file", "deck.ppt", 1,
+       "extractppt: 'deck-1.jpg' exists; -y replaces it (nothing written)", false},
+      {"ReplacesItWithYes", "file", "-y deck.ppt", 0, "1 picture written", true},
+      {"NeverReplacesTheInput", "", "-y p1.jpg p", 1,
+       "extractppt: 'p1.jpg' would replace the input; give another PREFIX (nothing written)", false},
+      {"ReportsAFileNotWrittenInFull", "full", "-y deck.ppt", 1,
+       "extractppt: writing 'deck-1.jpg' failed: No space left on device (0 pictures written before)", false},
+      {"ReportsAFolderThatIsMissing", "", "deck.ppt nowhere/deck-", 1,
+       "extractppt: cannot create 'nowhere/deck-1.jpg': No such file or directory", false},
+      {"ReportsAMissingInput", "", "missing.ppt", 1, "extractppt: cannot open input 'missing.ppt'", false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    testing::writeFileBytes(scratch.file("deck.ppt"), deck);
+    std::filesystem::remove(scratch.file("deck-1.jpg"));
+    if (std::string_view(test.takenBy) == "file") testing::writeFileBytes(scratch.file("deck-1.jpg"), older);
+    if (std::string_view(test.takenBy) == "full") {
+      std::filesystem::create_symlink("/dev/full", scratch.file("deck-1.jpg"));
+    }
+    const ToolRun tool = run(test.arguments);
+    EXPECT_EQ(tool.exitStatus, test.exitStatus);
+    if (test.exitStatus == 0) {
+      EXPECT_EQ(tool.error, "");
+      EXPECT_NE(tool.out.find(std::string("\n") + test.lineStart + "\n"), std::string::npos) << tool.out;
+    } else {
+      EXPECT_EQ(tool.error.rfind(test.lineStart, 0), 0U) << tool.error;
+      EXPECT_EQ(std::count(tool.error.begin(), tool.error.end(), '\n'), 1) << tool.error;
+      EXPECT_EQ(tool.out, "");
+    }
+    EXPECT_EQ(testing::readFileBytes(scratch.file("p1.jpg")), jpeg);
+    const bool exists = std::filesystem::exists(std::filesystem::symlink_status(scratch.file("deck-1.jpg")));
+    if (test.pictureWritten) {
+      EXPECT_EQ(testing::readFileBytes(scratch.file("deck-1.jpg")), jpeg);
+    } else if (std::string_view(test.takenBy) == "file") {
+      EXPECT_EQ(testing::readFileBytes(scratch.file("deck-1.jpg")), older);
+    } else {
+      EXPECT_FALSE(exists);
+    }
   }
 }
 
