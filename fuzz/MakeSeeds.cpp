@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets from the project's own sample
-// files: make_fuzz_seeds FOLDER fills FOLDER/bmp_reader, FOLDER/conversion and
-// FOLDER/extraction.
+// files: make_fuzz_seeds FOLDER fills FOLDER/bmp_reader, FOLDER/conversion,
+// FOLDER/extraction and FOLDER/jpeg_walker.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -42,6 +42,20 @@ Bytes extractionInput(std::uint16_t fillerCount, std::uint8_t filler, const Byte
 // A JFIF header, a little data and the end of image.
 Bytes jfifPicture(std::uint8_t fill) { return joined({kestrio::testing::jfifHeader(), Bytes(24, fill), {0xFF, 0xD9}}); }
 
+// A marker segment: the marker, its length (which counts itself) and body.
+Bytes segment(std::uint8_t marker, const Bytes& body) {
+  const std::size_t length = body.size() + 2;
+  return joined({{0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body});
+}
+
+// The segments of a small baseline JPEG, coded data with a stuffed byte and a
+// restart marker, and its end; `opening` goes right after the start.
+Bytes markerPicture(const Bytes& opening) {
+  return joined({{0xFF, 0xD8}, opening, segment(0xDB, Bytes(65, 1)), segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
+                 segment(0xC4, Bytes(20, 2)), segment(0xDA, {1, 1, 0, 0, 63, 0}),
+                 {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56, 0xFF, 0xD9}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,5 +92,10 @@ int main(int argc, char** argv) {
   put("extraction", "signature-at-the-start", extractionInput(0, 0, text(std::string("JFIF\0tail", 9))));
   put("extraction", "broken-partial-match", extractionInput(4090, 'J', text(std::string("JJFIF\0JFIJFIF\0", 14))));
   put("extraction", "no-picture", extractionInput(5000, 'F', text("nothing here")));
+
+  const Bytes plain = markerPicture({});
+  const Bytes exif = markerPicture(segment(0xE1, joined({text(std::string("Exif\0\0", 6)), plain})));
+  put("jpeg_walker", "exif-with-thumbnail", joined({text("before"), exif, text("after")}));
+  put("jpeg_walker", "two-then-cut-short", joined({plain, two, Bytes(exif.begin(), exif.end() - 5)}));
   return 0;
 }

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-180}
-targets=(bmp_reader conversion extraction)
+targets=(bmp_reader conversion extraction jpeg_walker)
 pids=()
 
 cmake --preset fuzz >/dev/null
