@@ -123,6 +123,12 @@ int writeThePictures(const std::string& input, const std::string& prefix, bool r
   const std::size_t repeats = found.pictures.size() - written;
   std::printf("%s written%s\n", countText(written, "picture", "pictures").c_str(),
               repeats == 0 ? "" : (", " + countText(repeats, "repeat", "repeats") + " not written again").c_str());
+  // The list is what a person reads of the run: losing it is a failure too.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    fail("writing the list of pictures to standard output failed: " + systemText(errno));
+    return 1;
+  }
   return 0;
 }
 

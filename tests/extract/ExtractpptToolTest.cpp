@@ -1,6 +1,8 @@
 // The extractppt tool as a person runs it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -128,6 +130,11 @@ TEST_F(ExtractpptToolTest, WritesThePicturesOnlyWhereItMay) {
       EXPECT_FALSE(exists);
     }
   }
+  // The list of what was written is lost on a full disk: that fails too.
+  const std::string fullOutput = "cd " + testing::shellQuoted(scratch.path()) + " && " +
+                                 testing::shellQuoted(EXTRACTPPT_TOOL) + " -y deck.ppt >/dev/full 2>/dev/null";
+  const int status = std::system(fullOutput.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
 }  // namespace
