@@ -1,11 +1,33 @@
 // Bytes are searched for JPEG pictures. What is found must be a sequence of
 // pictures in order that do not overlap, each starting at a start-of-image
 // marker, a whole one ending with an end-of-image marker and one cut short
-// running to the end; walking a found picture again gives it again.
+// running to the end; walking a found picture again gives it again; and the
+// search finds what a plain walk from every start in turn finds.
+#include <algorithm>
+
 #include "cli/pictures/JpegWalker.h"
 #include "fuzz/FuzzSupport.h"
 
 using kestrio::fuzzing::require;
+
+namespace {
+
+// Every start walked afresh, with nothing remembered between walks.
+std::vector<std::size_t> plainSearch(std::span<const std::uint8_t> bytes) {
+  std::vector<std::size_t> offsets;
+  for (std::size_t position = 0; position < bytes.size();) {
+    const auto picture = kestrio::pictures::walkJpeg(bytes, position);
+    if (!picture) {
+      ++position;
+      continue;
+    }
+    offsets.push_back(position);
+    position += picture->length;
+  }
+  return offsets;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
@@ -27,5 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "walking a found picture again gives it again");
     searchedTo = end;
   }
+  const std::vector<std::size_t> plain = plainSearch(bytes);
+  require(plain.size() == found.size() &&
+              std::equal(plain.begin(), plain.end(), found.begin(),
+                         [](std::size_t offset, const auto& picture) { return offset == picture.offset; }),
+          "the search finds what plain walks from every start find");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "cli/pictures/JpegWalker.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace kestrio::pictures {
 namespace {
@@ -45,6 +46,31 @@ struct SegmentsSeen {
   std::uint32_t height = 0;
 
   bool decodable() const { return frame && scan && (quantisation || lossless); }
+
+  // All that decides how a walk goes on from a marker.
+  std::uint64_t at(std::size_t position) const {
+    return static_cast<std::uint64_t>(position) << 4 | (frame ? 1U : 0U) | (lossless ? 2U : 0U) |
+           (quantisation ? 4U : 0U) | (scan ? 8U : 0U);
+  }
+};
+
+// The markers that walks which found no picture stood at, with what they had
+// seen. A walk from a later start that reaches one of them goes on as that
+// walk went and fails alike, so it stops there: crafted bytes whose every
+// segment holds another start cost one walk, not one walk each.
+class DeadEnds {
+ public:
+  bool reached(std::uint64_t place) const { return known_.count(place) != 0; }
+  void passing(std::uint64_t place) { walked_.push_back(place); }
+  void failed() {
+    known_.insert(walked_.begin(), walked_.end());
+    walked_.clear();
+  }
+  void found() { walked_.clear(); }
+
+ private:
+  std::unordered_set<std::uint64_t> known_;
+  std::vector<std::uint64_t> walked_;
 };
 
 // Where the entropy-coded data that starts at `position` ends: at the first
@@ -67,9 +93,7 @@ std::size_t entropyCodedEnd(const std::uint8_t* bytes, std::size_t position, std
   return end;
 }
 
-}  // namespace
-
-std::optional<FoundJpeg> walkJpeg(std::span<const std::uint8_t> span, std::size_t start) {
+std::optional<FoundJpeg> walkFrom(std::span<const std::uint8_t> span, std::size_t start, DeadEnds* deadEnds) {
   const std::uint8_t* bytes = span.data();
   const std::size_t end = span.size();
   if (start > end || end - start < 6 || bytes[start] != kMarkerPrefix || bytes[start + 1] != kStartOfImage ||
@@ -85,6 +109,10 @@ std::optional<FoundJpeg> walkJpeg(std::span<const std::uint8_t> span, std::size_
   };
   std::size_t position = start + 2;
   for (;;) {
+    if (deadEnds != nullptr) {
+      if (deadEnds->reached(seen.at(position))) return std::nullopt;
+      deadEnds->passing(seen.at(position));
+    }
     if (position >= end) return cutShort();
     if (bytes[position] != kMarkerPrefix) return std::nullopt;
     while (position < end && bytes[position] == kMarkerPrefix) ++position;
@@ -120,8 +148,15 @@ std::optional<FoundJpeg> walkJpeg(std::span<const std::uint8_t> span, std::size_
   }
 }
 
+}  // namespace
+
+std::optional<FoundJpeg> walkJpeg(std::span<const std::uint8_t> bytes, std::size_t start) {
+  return walkFrom(bytes, start, nullptr);
+}
+
 std::vector<FoundJpeg> findJpegs(std::span<const std::uint8_t> bytes) {
   std::vector<FoundJpeg> found;
+  DeadEnds deadEnds;
   std::size_t position = 0;
   while (position + 1 < bytes.size()) {
     const void* prefix = std::memchr(bytes.data() + position, kMarkerPrefix, bytes.size() - position - 1);
@@ -129,11 +164,13 @@ std::vector<FoundJpeg> findJpegs(std::span<const std::uint8_t> bytes) {
     const std::size_t candidate =
         static_cast<std::size_t>(static_cast<const std::uint8_t*>(prefix) - bytes.data());
     const std::optional<FoundJpeg> picture =
-        bytes[candidate + 1] == kStartOfImage ? walkJpeg(bytes, candidate) : std::nullopt;
+        bytes[candidate + 1] == kStartOfImage ? walkFrom(bytes, candidate, &deadEnds) : std::nullopt;
     if (picture) {
+      deadEnds.found();
       found.push_back(*picture);
       position = candidate + picture->length;
     } else {
+      deadEnds.failed();
       position = candidate + 1;
     }
   }

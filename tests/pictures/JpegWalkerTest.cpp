@@ -70,6 +70,9 @@ TEST_P(JpegWalkerTest, FindsEachPictureToItsEnd) {
 const Bytes kJfifPicture = picture(kJfif);
 const Bytes kThumbnail = picture({});
 const Bytes kExifPhoto = picture(exifWith(kThumbnail));
+// An APP1 segment of 10 bytes whose body is a start and a 2-byte segment
+// that ends where the next link begins.
+const Bytes kChain = segment(0xE1, {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x02});
 const Bytes kJunk = {0x00, 0xFF, 0xD8, 0x41, 0xFF, 0xD8, 0xFF, 0x00, 0xFF};
 
 const Case kCases[] = {
@@ -106,6 +109,11 @@ const Case kCases[] = {
     {"StartNotFollowedByASegment", joined({kStart, {0xFF, 0xD9}, kStart, {0x00, 0x10}}), {}},
     {"SegmentLengthBelowTwo", joined({kStart, {0xFF, 0xE0, 0x00, 0x01}, kTables, kFrame, kEnd}), {}},
     {"ByteWhereAMarkerMustStand", joined({kStart, kJfif, {0x00}, kTables, kFrame, kScanHeader, kEnd}), {}},
+    // Every segment of the chain holds a start whose walk joins the chain
+    // again; all of them fail where the chain breaks, and the search goes on.
+    {"ChainOfStartsThatAllFailThenAPicture",
+     joined({kStart, kTables, kChain, kChain, kChain, kChain, {0x00}, kJfifPicture}),
+     {{2 + kTables.size() + 4 * kChain.size() + 1, kJfifPicture.size(), true}}},
     {"BrokenPhotoLeavesItsThumbnail",
      joined({Bytes(kExifPhoto.begin(), kExifPhoto.end() - kEnd.size() - kCodedData.size() - kScanHeader.size()),
              kEnd}),
