@@ -24,6 +24,7 @@ struct ExpectedPicture {
   Bytes bytes;
   std::string where;  // as the tool's line gives it
   bool complete = true;
+  std::string size = "96 x 64";  // as the decoder reads the header
 };
 
 struct StructureCase {
@@ -48,6 +49,17 @@ Bytes compressible(const Bytes& picture) {
 
 bool holds(const Bytes& bytes, const Bytes& part) {
   return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+// A picture as the walker takes it whose tables no decoder accepts.
+Bytes undecodable() {
+  const auto segment = [](std::uint8_t marker, Bytes body) {
+    const std::size_t length = body.size() + 2;
+    body.insert(body.begin(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    return body;
+  };
+  return joined({{0xFF, 0xD8}, segment(0xDB, Bytes(10, 0x7F)), segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
+                 segment(0xDA, {1, 1, 0, 0, 63, 0}), {0x12, 0x34, 0xFF, 0xD9}});
 }
 
 std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& second) {
@@ -90,6 +102,9 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
        {{first, "'a.jpg' at offset 0"}},
        false,
        "1 picture written, 1 repeat not written again"},
+      {"PictureTheDecoderCannotRead",
+       testing::zipArchive({{"odd.jpg", compressible(undecodable()), true}}),
+       {{compressible(undecodable()), "'odd.jpg' at offset 0", true, "? x ?"}}, false, ""},
       // Damaged containers are searched as raw bytes.
       {"ZipCutInItsSecondMember", cutArchive,
        {{second, "offset 35"}, {Bytes(cutArchive.begin() + 35 + second.size() + 35, cutArchive.end()),
@@ -122,6 +137,10 @@ TEST(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
     const testing::ToolRun tool = testing::runTool(EXTRACTPPT_TOOL, out.path(), "input pic-");
     EXPECT_EQ(tool.exitStatus, 0) << tool.error;
     EXPECT_EQ(tool.error.find("damaged") != std::string::npos, test.warns) << tool.error;
+    const bool unreadable = std::any_of(test.pictures.begin(), test.pictures.end(),
+                                        [](const ExpectedPicture& picture) { return picture.size == "? x ?"; });
+    EXPECT_EQ(tool.error.find("the decoder cannot read its header") != std::string::npos, unreadable)
+        << tool.error;
 
     std::map<std::string, Bytes> written = testing::filesIn(out.path());
     written.erase("input");
@@ -135,7 +154,9 @@ TEST(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
       const std::size_t at = tool.out.find(line);
       ASSERT_NE(at, std::string::npos) << tool.out;
       const std::string whole = tool.out.substr(at, tool.out.find('\n', at) - at);
-      EXPECT_NE(whole.find(std::to_string(bytes.size()) + " bytes, from " + expected.where), std::string::npos)
+      EXPECT_NE(whole.find(": " + expected.size + ", " + std::to_string(bytes.size()) + " bytes, from " +
+                           expected.where),
+                std::string::npos)
           << whole;
       EXPECT_EQ(whole.ends_with(", incomplete: cut short"), !expected.complete) << whole;
     }
