@@ -1,8 +1,12 @@
 #include "cli/pictures/PicturesMode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -28,15 +32,26 @@ std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
     fail("cannot open input '" + input + "': " + systemText(errno));
     return std::nullopt;
   }
+  // A file's size is known: it is read in one piece, without the copies that
+  // growing piece by piece makes. What arrives beyond it still counts.
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(input, sizeError);
   std::vector<std::uint8_t> bytes;
+  try {
+    if (!sizeError && size < bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size) + 1);
+  } catch (const std::bad_alloc&) {
+    fail("'" + input + "' is too large to be read into memory (" + std::to_string(size) + " bytes)");
+    return std::nullopt;
+  }
   constexpr std::size_t kPiece = 1 << 20;
   for (;;) {
     const std::size_t before = bytes.size();
-    bytes.resize(before + kPiece);
+    const std::size_t piece = std::max(kPiece, bytes.capacity() - before);
+    bytes.resize(before + piece);
     errno = 0;
-    const std::size_t got = std::fread(bytes.data() + before, 1, kPiece, file.get());
+    const std::size_t got = std::fread(bytes.data() + before, 1, piece, file.get());
     bytes.resize(before + got);
-    if (got < kPiece) break;
+    if (got < piece) break;
   }
   if (std::ferror(file.get())) {
     fail("reading '" + input + "' failed: " + systemText(errno));
