@@ -2,6 +2,7 @@
 // one and follows the other's sector chains.
 #include <gsf/gsf.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -38,16 +39,19 @@ void initialiseOnce() {
   (void)initialised;
 }
 
-// The whole stream, or false when it cannot be read to its stated size.
+// The whole stream, or false when it cannot be read to its stated size. The
+// memory grows with what arrives, so a size that a damaged directory states
+// costs nothing before the data fails to come.
 bool readWhole(GsfInput* stream, std::vector<std::uint8_t>& bytes) {
   const gsf_off_t size = gsf_input_size(stream);
   if (size < 0 || static_cast<std::uint64_t>(size) > bytes.max_size()) return false;
-  bytes.resize(static_cast<std::size_t>(size));
+  const auto total = static_cast<std::size_t>(size);
   constexpr std::size_t kPiece = 1 << 20;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const std::size_t piece = std::min(kPiece, bytes.size() - done);
+  while (bytes.size() < total) {
+    const std::size_t done = bytes.size();
+    const std::size_t piece = std::min(kPiece, total - done);
+    bytes.resize(done + piece);
     if (gsf_input_read(stream, piece, bytes.data() + done) == nullptr) return false;
-    done += piece;
   }
   return true;
 }

@@ -74,7 +74,7 @@ Bytes zipArchive(const std::vector<ZipMember>& members) {
       appendLittle(to, 0x21, 2);  // date: 1980-01-01
       appendLittle(to, crc, 4);
       appendLittle(to, data.size(), 4);
-      appendLittle(to, member.bytes.size(), 4);
+      appendLittle(to, central && member.statedSize != 0 ? member.statedSize : member.bytes.size(), 4);
       appendLittle(to, member.name.size(), 2);
       appendLittle(to, 0, 2);  // extra field
       if (central) {

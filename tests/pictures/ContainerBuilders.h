@@ -12,6 +12,7 @@ struct ZipMember {
   std::string name;
   Bytes bytes;
   bool deflated = false;
+  std::uint32_t statedSize = 0;  // the size the central directory gives; 0 for the true one
 };
 
 // A ZIP archive of the members in their order, stored or deflated.

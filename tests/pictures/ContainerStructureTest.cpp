@@ -111,6 +111,9 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
                                 "offset " + std::to_string(35 + second.size() + 35), false}},
        true,
        ""},
+      {"ZipMemberLargerThanItsData",
+       testing::zipArchive({{"a.jpg", first, false, 3000000000U}}),
+       {{first, "offset 35"}}, true, ""},
       {"CompoundFileCutShort", truncatedCompound,
        {{first, "offset " + std::to_string(streamStart + filler.size())}}, true, ""},
   };
