@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/ToolArguments.h"
 #include "platform/FileHandles.h"
 
 namespace kestrio::pictures {
@@ -13,13 +14,17 @@ namespace {
 
 std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
+std::filesystem::path pathOf(const std::string& argument) { return cli::fileNameFromArgument(argument); }
+
 }  // namespace
 
 std::optional<std::string> outputRefusal(const std::string& output, const std::string& input, bool replace) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(output, error);
+  const std::filesystem::file_status status = std::filesystem::symlink_status(pathOf(output), error);
   if (!std::filesystem::exists(status)) return std::nullopt;
-  if (std::filesystem::equivalent(output, input, error)) return "would replace the input; give another PREFIX";
+  if (std::filesystem::equivalent(pathOf(output), pathOf(input), error)) {
+    return "would replace the input; give another PREFIX";
+  }
   if (!replace) return "exists; -y replaces it";
   return std::nullopt;
 }
@@ -34,7 +39,7 @@ std::optional<std::string> writePicture(const std::string& output, std::span<con
   // Without -y, a file that appeared since the refusal was checked still stays.
   const char* mode = replace ? "wb" : "wbx";
 #endif
-  platform::FileHandle file = platform::openByNarrowPath(output.c_str(), mode);
+  platform::FileHandle file = cli::openArgumentPath(output, mode);
   if (!file) return "cannot create '" + output + "': " + systemText(errno);
   errno = 0;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
@@ -42,7 +47,8 @@ std::optional<std::string> writePicture(const std::string& output, std::span<con
   const bool closed = platform::closeChecked(file);
   if (written && closed) return std::nullopt;
   const int error = writeError != 0 ? writeError : errno;
-  std::remove(output.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(pathOf(output), ignored);
   return "writing '" + output + "' failed: " + systemText(error);
 }
 

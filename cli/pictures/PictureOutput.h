@@ -7,6 +7,8 @@
 
 namespace kestrio::pictures {
 
+// Names are UTF-8, as the tool's arguments are.
+
 // Why an output name may not be written, as the end of a line that names
 // it; nothing when it may. An output never replaces the input, and replaces
 // another file only when `replace` is given.

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/ToolArguments.h"
 #include "cli/pictures/JpegHeader.h"
 #include "cli/pictures/PictureNames.h"
 #include "cli/pictures/PictureOutput.h"
@@ -27,7 +28,7 @@ void fail(const std::string& line) { std::fprintf(stderr, "extractppt: %s\n", li
 
 // The whole input, which may be a pipe: its size is what arrives.
 std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
-  const platform::FileHandle file = platform::openByNarrowPath(input.c_str(), "rb");
+  const platform::FileHandle file = cli::openArgumentPath(input, "rb");
   if (!file) {
     fail("cannot open input '" + input + "': " + systemText(errno));
     return std::nullopt;
@@ -35,7 +36,8 @@ std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
   // A file's size is known: it is read in one piece, without the copies that
   // growing piece by piece makes. What arrives beyond it still counts.
   std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(input, sizeError);
+  const std::uintmax_t size =
+      std::filesystem::file_size(std::filesystem::path(cli::fileNameFromArgument(input)), sizeError);
   std::vector<std::uint8_t> bytes;
   try {
     if (!sizeError && size < bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size) + 1);

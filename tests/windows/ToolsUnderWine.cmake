@@ -3,26 +3,36 @@ cmake_minimum_required(VERSION 3.25)
 # code page (1252) cannot represent, and fails unless the tools open and
 # create exactly those names and print them as they are.
 #   -DEMULATOR=...  -DBMP2AVI=...  -DEXTRACTPPT=...  -DEXAMPLES=...
-#   -DWORK=...
+#   -DPICTURE=... (a whole JPEG)  -DWORK=...
 set(folder "${WORK}/Bilder äöü 日本")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${folder}")
 file(COPY "${EXAMPLES}/sunset-24bit.bmp" "${EXAMPLES}/rings-8bit.bmp" DESTINATION "${folder}")
+file(COPY_FILE "${PICTURE}" "${folder}/Foto 日本1.jpg")
 file(WRITE "${folder}/Liste 日本.txt" "sunset-24bit.bmp\nrings-8bit.bmp\n")
 # One JFIF header with a little before and after it.
 execute_process(COMMAND printf "deck\\377\\330\\377\\340\\000\\020JFIF\\000\\001\\001rest"
                 OUTPUT_FILE "${folder}/Vortrag 日本.ppt")
 
-function(run_tool expectedOutput)
+# Runs a tool that must end with EXPECTED_STATUS and print EXPECTED_TEXT on
+# standard output (status 0) or standard error (any other).
+function(run_tool_ending expectedStatus expectedText)
   execute_process(COMMAND ${EMULATOR} ${ARGN} WORKING_DIRECTORY "${folder}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${status}): ${output}${errors}")
+  if(NOT status EQUAL expectedStatus)
+    message(FATAL_ERROR "${ARGN} ended with ${status}, not ${expectedStatus}: ${output}${errors}")
   endif()
-  string(FIND "${output}" "${expectedOutput}" at)
+  if(NOT expectedStatus EQUAL 0)
+    set(output "${errors}")
+  endif()
+  string(FIND "${output}" "${expectedText}" at)
   if(at LESS 0)
-    message(FATAL_ERROR "${ARGN} printed\n${output}\nwithout \"${expectedOutput}\"")
+    message(FATAL_ERROR "${ARGN} printed\n${output}\nwithout \"${expectedText}\"")
   endif()
+endfunction()
+
+function(run_tool expectedOutput)
+  run_tool_ending(0 "${expectedOutput}" ${ARGN})
 endfunction()
 
 function(expect_file name)
@@ -35,9 +45,16 @@ endfunction()
 run_tool("Ferien 日本.avi: 2 frames, 160 x 120" ${BMP2AVI} "Liste 日本.txt" "Ferien 日本.avi")
 expect_file("Ferien 日本.avi")
 
-run_tool("Folie 日本-1.jpg\n1 picture written" ${EXTRACTPPT} "Vortrag 日本.ppt" "Folie 日本-")
+run_tool("Folie 日本-1.jpg\n1 picture written" ${EXTRACTPPT} --to-end "Vortrag 日本.ppt" "Folie 日本-")
 expect_file("Folie 日本-1.jpg")
 # Without a prefix the pictures are named after the input.
-run_tool("Vortrag 日本-1.jpg" ${EXTRACTPPT} "Vortrag 日本.ppt")
+run_tool("Vortrag 日本-1.jpg" ${EXTRACTPPT} --to-end "Vortrag 日本.ppt")
 expect_file("Vortrag 日本-1.jpg")
+
+# The whole pictures: the name written, then found taken, then replaced.
+run_tool("Bild 日本-1.jpg: 8 x 8, 159 bytes" ${EXTRACTPPT} "Foto 日本1.jpg" "Bild 日本-")
+expect_file("Bild 日本-1.jpg")
+run_tool_ending(1 "'Bild 日本-1.jpg' exists; -y replaces it" ${EXTRACTPPT} "Foto 日本1.jpg" "Bild 日本-")
+run_tool("1 picture written" ${EXTRACTPPT} -y "Foto 日本1.jpg" "Bild 日本-")
+run_tool_ending(1 "'Foto 日本1.jpg' would replace the input" ${EXTRACTPPT} -y "Foto 日本1.jpg" "Foto 日本")
 message(STATUS "both tools kept every name")
