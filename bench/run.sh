@@ -93,12 +93,12 @@ measure "3 cross-fade, 12 x 10" "ffmpeg framerate" "floor: write equal output" \
   "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$fadeBytes iflag=count_bytes status=none"
 
 measure "4 scan, no pictures" "grep -c" "floor: cat > /dev/null" \
-  "extractppt" "$extractppt $in/no-pictures.bin $out/p > /dev/null" \
+  "extractppt --to-end" "$extractppt --to-end $in/no-pictures.bin $out/p > /dev/null" \
   "grep -c" "grep -c -F JFIF $in/no-pictures.bin > /dev/null || true" \
   "floor: cat > /dev/null" "cat $in/no-pictures.bin > /dev/null"
 
 measure "5 extract, 16 pictures" "-" "floor: tail -c +N each" \
-  "extractppt" "$extractppt $in/pictures.bin $out/p > /dev/null" \
+  "extractppt --to-end" "$extractppt --to-end $in/pictures.bin $out/p > /dev/null" \
   "floor: tail -c +N each" "$tails"
 
 peak() {
