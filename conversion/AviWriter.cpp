@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "conversion/AviLayout.h"
+
 namespace kestrio {
 namespace {
 
@@ -19,11 +21,8 @@ std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) {
 }
 
 std::uint64_t moviListSize(const AviStreamParams& p) {
-  return addSaturated(4, multiplySaturated(static_cast<std::uint64_t>(p.frameCount), addSaturated(8, p.frameBytes)));
-}
-
-std::uint32_t indexSize(const AviStreamParams& p) {
-  return 16 * static_cast<std::uint32_t>(p.frameCount);
+  return addSaturated(avi::kFourCCBytes, multiplySaturated(static_cast<std::uint64_t>(p.frameCount),
+                                                           addSaturated(avi::kChunkHeaderBytes, p.frameBytes)));
 }
 
 constexpr std::uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
@@ -40,8 +39,8 @@ std::uint64_t computeFrameBytes(std::int32_t width, std::int32_t height) {
 }
 
 std::uint64_t computeRiffSize(const AviStreamParams& params) {
-  const std::uint64_t indexBytes = 16 * static_cast<std::uint64_t>(params.frameCount);
-  return addSaturated(addSaturated(220, moviListSize(params)), indexBytes);
+  const std::uint64_t indexBytes = avi::kIndexEntryBytes * static_cast<std::uint64_t>(params.frameCount);
+  return addSaturated(addSaturated(avi::kRiffOverhead, moviListSize(params)), indexBytes);
 }
 
 std::uint32_t computeMicrosPerFrame(double frameRate) {
@@ -64,80 +63,80 @@ void writeU16(AviOutput& out, std::uint16_t value) {
   out.write(bytes, 2);
 }
 
-// Every size below fits 32 bits: the caller refuses a riffSize over 2048 MiB.
-void writeAviHeaders(AviOutput& out, const AviStreamParams& p) {
-  const std::uint32_t micros = computeMicrosPerFrame(p.frameRate);
-  const auto frameBytes = static_cast<std::uint32_t>(p.frameBytes);
-  const auto frameCount = static_cast<std::uint32_t>(p.frameCount);
+void writeChunkHeader(AviOutput& out, const char (&code)[5], std::uint32_t size) {
+  writeFourCC(out, code);
+  writeU32(out, size);
+}
+
+void writeListHeader(AviOutput& out, const char (&code)[5], std::uint32_t size, const char (&type)[5]) {
+  writeChunkHeader(out, code, size);
+  writeFourCC(out, type);
+}
+
+void writeMainHeader(AviOutput& out, const AviStreamParams& p, std::uint32_t totalFrames) {
+  writeChunkHeader(out, "avih", avi::kMainHeaderBytes);
+  writeU32(out, computeMicrosPerFrame(p.frameRate));               // dwMicroSecPerFrame
+  writeU32(out, 0);                                                // dwMaxBytesPerSec
+  writeU32(out, 0);                                                // dwPaddingGranularity
+  writeU32(out, kHasIndex);                                        // dwFlags
+  writeU32(out, totalFrames);                                      // dwTotalFrames
+  writeU32(out, 0);                                                // dwInitialFrames
+  writeU32(out, 1);                                                // dwStreams
+  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));         // dwSuggestedBufferSize
+  writeU32(out, static_cast<std::uint32_t>(p.frameWidth));         // dwWidth
+  writeU32(out, static_cast<std::uint32_t>(p.frameHeight));        // dwHeight
+  for (int reserved = 0; reserved < 4; ++reserved) writeU32(out, 0);  // dwReserved
+}
+
+void writeStreamHeader(AviOutput& out, const AviStreamParams& p) {
   const auto width = static_cast<std::uint32_t>(p.frameWidth);
   const auto height = static_cast<std::uint32_t>(p.frameHeight);
+  writeChunkHeader(out, "strh", avi::kStreamHeaderBytes);
+  writeFourCC(out, "vids");                                  // fccType
+  writeFourCC(out, "DIB ");                                  // fccHandler
+  writeU32(out, 0);                                          // dwFlags
+  writeU32(out, 0);                                          // wPriority, wLanguage
+  writeU32(out, 0);                                          // dwInitialFrames
+  writeU32(out, computeMicrosPerFrame(p.frameRate));         // dwScale
+  writeU32(out, 1000000);                                    // dwRate
+  writeU32(out, 0);                                          // dwStart
+  writeU32(out, static_cast<std::uint32_t>(p.frameCount));   // dwLength
+  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));   // dwSuggestedBufferSize
+  writeU32(out, 0);                                          // dwQuality
+  writeU32(out, 0);                                          // dwSampleSize
+  writeU32(out, 0);                                          // rcFrame left, top
+  writeU16(out, static_cast<std::uint16_t>(width));          // rcFrame right
+  writeU16(out, static_cast<std::uint16_t>(height));         // rcFrame bottom
+}
 
-  writeFourCC(out, "RIFF");
-  writeU32(out, static_cast<std::uint32_t>(computeRiffSize(p)));
-  writeFourCC(out, "AVI ");
+void writeStreamFormat(AviOutput& out, const AviStreamParams& p) {
+  writeChunkHeader(out, "strf", avi::kStreamFormatBytes);
+  writeU32(out, avi::kStreamFormatBytes);                    // biSize
+  writeU32(out, static_cast<std::uint32_t>(p.frameWidth));   // biWidth
+  writeU32(out, static_cast<std::uint32_t>(p.frameHeight));  // biHeight: positive, rows bottom row first
+  writeU16(out, 1);                                          // biPlanes
+  writeU16(out, 24);                                         // biBitCount
+  writeU32(out, 0);                                          // biCompression: BI_RGB
+  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));   // biSizeImage
+  writeU32(out, 3780);                                       // biXPelsPerMeter
+  writeU32(out, 3780);                                       // biYPelsPerMeter
+  writeU32(out, 0);                                          // biClrUsed
+  writeU32(out, 0);                                          // biClrImportant
+}
 
-  writeFourCC(out, "LIST");
-  writeU32(out, 192);
-  writeFourCC(out, "hdrl");
-
-  writeFourCC(out, "avih");
-  writeU32(out, 56);
-  writeU32(out, micros);      // dwMicroSecPerFrame
-  writeU32(out, 0);           // dwMaxBytesPerSec
-  writeU32(out, 0);           // dwPaddingGranularity
-  writeU32(out, kHasIndex);   // dwFlags
-  writeU32(out, frameCount);  // dwTotalFrames
-  writeU32(out, 0);           // dwInitialFrames
-  writeU32(out, 1);           // dwStreams
-  writeU32(out, frameBytes);  // dwSuggestedBufferSize
-  writeU32(out, width);       // dwWidth
-  writeU32(out, height);      // dwHeight
-  for (int reserved = 0; reserved < 4; ++reserved) writeU32(out, 0);  // dwReserved
-
-  writeFourCC(out, "LIST");
-  writeU32(out, 116);
-  writeFourCC(out, "strl");
-
-  writeFourCC(out, "strh");
-  writeU32(out, 56);
-  writeFourCC(out, "vids");   // fccType
-  writeFourCC(out, "DIB ");   // fccHandler
-  writeU32(out, 0);           // dwFlags
-  writeU32(out, 0);           // wPriority, wLanguage
-  writeU32(out, 0);           // dwInitialFrames
-  writeU32(out, micros);      // dwScale
-  writeU32(out, 1000000);     // dwRate
-  writeU32(out, 0);           // dwStart
-  writeU32(out, frameCount);  // dwLength
-  writeU32(out, frameBytes);  // dwSuggestedBufferSize
-  writeU32(out, 0);           // dwQuality
-  writeU32(out, 0);           // dwSampleSize
-  writeU32(out, 0);           // rcFrame left, top
-  writeU16(out, static_cast<std::uint16_t>(width));   // rcFrame right
-  writeU16(out, static_cast<std::uint16_t>(height));  // rcFrame bottom
-
-  writeFourCC(out, "strf");
-  writeU32(out, 40);
-  writeU32(out, 40);          // biSize
-  writeU32(out, width);       // biWidth
-  writeU32(out, height);      // biHeight: positive, rows bottom row first
-  writeU16(out, 1);           // biPlanes
-  writeU16(out, 24);          // biBitCount
-  writeU32(out, 0);           // biCompression: BI_RGB
-  writeU32(out, frameBytes);  // biSizeImage
-  writeU32(out, 3780);        // biXPelsPerMeter
-  writeU32(out, 3780);        // biYPelsPerMeter
-  writeU32(out, 0);           // biClrUsed
-  writeU32(out, 0);           // biClrImportant
-
-  writeFourCC(out, "LIST");
-  writeU32(out, static_cast<std::uint32_t>(moviListSize(p)));
-  writeFourCC(out, "movi");
+// Every size below fits 32 bits: the caller refuses a riffSize over 2048 MiB.
+void writeAviHeaders(AviOutput& out, const AviStreamParams& p) {
+  writeListHeader(out, "RIFF", static_cast<std::uint32_t>(computeRiffSize(p)), "AVI ");
+  writeListHeader(out, "LIST", avi::kHeaderListSize, "hdrl");
+  writeMainHeader(out, p, static_cast<std::uint32_t>(p.frameCount));
+  writeListHeader(out, "LIST", avi::kStreamListSize, "strl");
+  writeStreamHeader(out, p);
+  writeStreamFormat(out, p);
+  writeListHeader(out, "LIST", static_cast<std::uint32_t>(moviListSize(p)), "movi");
 }
 
 void writeFrameChunkHeader(AviOutput& out, const AviStreamParams& p) {
-  writeFourCC(out, "00db");
-  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));
+  writeChunkHeader(out, "00db", static_cast<std::uint32_t>(p.frameBytes));
 }
 
 void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamParams& p) {
@@ -165,17 +164,18 @@ void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamPa
   out.writeZeros(static_cast<std::size_t>(rowBytes * static_cast<std::uint64_t>(p.frameHeight - coveredRows)));
 }
 
-void writeAviIndex(AviOutput& out, const AviStreamParams& p) {
-  writeFourCC(out, "idx1");
-  writeU32(out, indexSize(p));
-  std::uint64_t offset = 4;
-  for (std::int32_t frame = 0; frame < p.frameCount; ++frame) {
+void writeLegacyIndex(AviOutput& out, const AviStreamParams& p, std::int32_t frames) {
+  writeChunkHeader(out, "idx1", avi::kIndexEntryBytes * static_cast<std::uint32_t>(frames));
+  std::uint64_t offset = avi::kFourCCBytes;  // from the "movi" type code
+  for (std::int32_t frame = 0; frame < frames; ++frame) {
     writeFourCC(out, "00db");                                  // ckid
     writeU32(out, kKeyFrame);                                  // dwFlags
     writeU32(out, static_cast<std::uint32_t>(offset));         // dwChunkOffset
     writeU32(out, static_cast<std::uint32_t>(p.frameBytes));   // dwChunkLength
-    offset += 8 + p.frameBytes;
+    offset += avi::kChunkHeaderBytes + p.frameBytes;
   }
 }
+
+void writeAviIndex(AviOutput& out, const AviStreamParams& p) { writeLegacyIndex(out, p, p.frameCount); }
 
 }  // namespace kestrio

@@ -39,6 +39,15 @@ void writeFrameChunkHeader(AviOutput& out, const AviStreamParams& params);
 
 void writeAviIndex(AviOutput& out, const AviStreamParams& params);
 
+// The pieces that the AVI 1.0 and the OpenDML layouts share.
+void writeChunkHeader(AviOutput& out, const char (&code)[5], std::uint32_t size);
+void writeListHeader(AviOutput& out, const char (&code)[5], std::uint32_t size, const char (&type)[5]);
+void writeMainHeader(AviOutput& out, const AviStreamParams& params, std::uint32_t totalFrames);  // "avih"
+void writeStreamHeader(AviOutput& out, const AviStreamParams& params);                           // "strh"
+void writeStreamFormat(AviOutput& out, const AviStreamParams& params);                           // "strf"
+// An "idx1" chunk for the first `frames` frames, every one a key frame.
+void writeLegacyIndex(AviOutput& out, const AviStreamParams& params, std::int32_t frames);
+
 void writeFourCC(AviOutput& out, const char (&code)[5]);
 void writeU32(AviOutput& out, std::uint32_t value);
 void writeU16(AviOutput& out, std::uint16_t value);

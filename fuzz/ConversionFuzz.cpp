@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "bitmap/BmpHeader.h"
+#include "conversion/AviLayout.h"
 #include "conversion/ConversionEntry.h"
 #include "conversion/ImageList.h"
 #include "fuzz/FuzzSupport.h"
@@ -52,7 +53,7 @@ void checkWrittenFile(const std::string& path, const kestrio::ConversionOutcome&
   require(file.size() == outcome.fileBytes, "the file is as long as the call says");
   require(fourCCAt(file, 0, "RIFF") && fourCCAt(file, 8, "AVI "), "a RIFF AVI file");
   require(u32At(file, 4) + std::uint64_t{8} == file.size(), "the RIFF size covers the file");
-  require(fourCCAt(file, 12, "LIST") && u32At(file, 16) == 192 && fourCCAt(file, 20, "hdrl"), "the header list");
+  require(fourCCAt(file, 12, "LIST") && u32At(file, 16) == kestrio::avi::kHeaderListSize && fourCCAt(file, 20, "hdrl"), "the header list");
 
   const std::uint32_t frames = u32At(file, 48);
   const std::uint32_t width = u32At(file, 64), height = u32At(file, 68);
@@ -66,13 +67,13 @@ void checkWrittenFile(const std::string& path, const kestrio::ConversionOutcome&
           "strf: the frame's size");
 
   const std::uint64_t moviSize = u32At(file, 216);
-  require(fourCCAt(file, 212, "LIST") && fourCCAt(file, 220, "movi"), "the movie list");
+  require(fourCCAt(file, 212, "LIST") && fourCCAt(file, kestrio::avi::kMoviTypeOffset, "movi"), "the movie list");
   require(moviSize == 4 + frames * (8 + frameBytes), "the movie list holds the frames");
   for (std::uint64_t k = 0; k < frames; ++k) {
-    const std::uint64_t chunk = 224 + k * (8 + frameBytes);
+    const std::uint64_t chunk = kestrio::avi::kFirstFrameOffset + k * (kestrio::avi::kChunkHeaderBytes + frameBytes);
     require(fourCCAt(file, chunk, "00db") && u32At(file, chunk + 4) == frameBytes, "a frame chunk of one frame");
   }
-  const std::uint64_t index = 220 + moviSize;
+  const std::uint64_t index = kestrio::avi::kMoviTypeOffset + moviSize;
   require(fourCCAt(file, index, "idx1") && u32At(file, index + 4) == 16 * frames, "the index");
   require(index + 8 + 16 * std::uint64_t{frames} == file.size(), "the index ends the file");
   for (std::uint64_t k = 0; k < frames; ++k) {

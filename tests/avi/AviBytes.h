@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/AviLayout.h"
 #include "platform/BufferedOutput.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -27,7 +28,7 @@ inline std::string fourCCAt(const std::vector<std::uint8_t>& bytes, std::size_t 
 
 // The data bytes of frame `index` in an AVI file with frames of `frameBytes`.
 inline std::vector<std::uint8_t> frameAt(const std::vector<std::uint8_t>& avi, std::size_t index, std::size_t frameBytes) {
-  const std::size_t start = 224 + index * (8 + frameBytes) + 8;
+  const std::size_t start = avi::kFirstFrameOffset + index * (avi::kChunkHeaderBytes + frameBytes) + avi::kChunkHeaderBytes;
   return {avi.begin() + static_cast<std::ptrdiff_t>(start), avi.begin() + static_cast<std::ptrdiff_t>(start + frameBytes)};
 }
 

@@ -65,17 +65,17 @@ TEST(AviWriter, TwoByTwoFrameLaysOutEveryField) {
   struct Code { std::size_t offset; const char* code; };
   for (const Code c : {Code{0, "RIFF"}, Code{8, "AVI "}, Code{12, "LIST"}, Code{20, "hdrl"}, Code{24, "avih"},
                        Code{88, "LIST"}, Code{96, "strl"}, Code{100, "strh"}, Code{108, "vids"}, Code{112, "DIB "},
-                       Code{164, "strf"}, Code{212, "LIST"}, Code{220, "movi"}, Code{224, "00db"},
+                       Code{164, "strf"}, Code{212, "LIST"}, Code{avi::kMoviTypeOffset, "movi"}, Code{avi::kFirstFrameOffset, "00db"},
                        Code{248, "idx1"}, Code{256, "00db"}}) {
     EXPECT_EQ(fourCCAt(avi, c.offset), c.code) << c.offset;
   }
   struct Field { std::size_t offset; std::uint32_t value; const char* name; };
-  for (const Field f : {Field{4, 264, "riffSize"}, Field{16, 192, "hdrl size"}, Field{28, 56, "avih size"},
+  for (const Field f : {Field{4, 264, "riffSize"}, Field{16, avi::kHeaderListSize, "hdrl size"}, Field{28, 56, "avih size"},
                         Field{32, 33333, "dwMicroSecPerFrame"}, Field{36, 0, "dwMaxBytesPerSec"},
                         Field{40, 0, "dwPaddingGranularity"}, Field{44, 0x10, "dwFlags"},
                         Field{48, 1, "dwTotalFrames"}, Field{52, 0, "dwInitialFrames"}, Field{56, 1, "dwStreams"},
                         Field{60, 16, "dwSuggestedBufferSize"}, Field{64, 2, "dwWidth"}, Field{68, 2, "dwHeight"},
-                        Field{72, 0, "dwReserved"}, Field{84, 0, "dwReserved"}, Field{92, 116, "strl size"},
+                        Field{72, 0, "dwReserved"}, Field{84, 0, "dwReserved"}, Field{92, avi::kStreamListSize, "strl size"},
                         Field{104, 56, "strh size"}, Field{116, 0, "dwFlags"}, Field{120, 0, "wPriority wLanguage"},
                         Field{124, 0, "dwInitialFrames"}, Field{128, 33333, "dwScale"}, Field{132, 1000000, "dwRate"},
                         Field{136, 0, "dwStart"}, Field{140, 1, "dwLength"}, Field{144, 16, "dwSuggestedBufferSize"},
@@ -104,11 +104,11 @@ TEST(AviWriter, FiveFramesGiveFiveIndexEntries) {
   EXPECT_EQ(u32At(avi, 4), 424u);
   EXPECT_EQ(u32At(avi, 48), 5u);   // dwTotalFrames
   EXPECT_EQ(u32At(avi, 140), 5u);  // dwLength
-  const std::size_t index = 224 + 5 * 24;
+  const std::size_t index = avi::kFirstFrameOffset + 5 * 24;
   EXPECT_EQ(fourCCAt(avi, index), "idx1");
   EXPECT_EQ(u32At(avi, index + 4), 80u);
   for (std::size_t j = 0; j < 5; ++j) {
-    EXPECT_EQ(fourCCAt(avi, 224 + j * 24), "00db");
+    EXPECT_EQ(fourCCAt(avi, avi::kFirstFrameOffset + j * 24), "00db");
     EXPECT_EQ(u32At(avi, index + 8 + 16 * j + 8), 4 + 24 * j) << j;
   }
 }
@@ -117,7 +117,7 @@ TEST(AviWriter, WideFramesKeepTheirFullWidthOutsideTheSixteenBitRectangle) {
   const Bytes headers = bytesWrittenBy([](platform::BufferedOutput& out) {
     writeAviHeaders(out, streamOf(70000, 3, 1, 2000000.0));
   });
-  ASSERT_EQ(headers.size(), 224u);
+  ASSERT_EQ(headers.size(), avi::kFirstFrameOffset);
   EXPECT_EQ(u32At(headers, 64), 70000u);   // dwWidth
   EXPECT_EQ(u32At(headers, 176), 70000u);  // biWidth
   EXPECT_EQ(u16At(headers, 160), 4464);    // rcFrame right: the low 16 bits

@@ -112,7 +112,7 @@ TEST_F(Conversion, AnUnreadableFirstEntryMakesEveryFrameOnePixel) {
   const Bytes avi = readFileBytes(path("out.avi"));
   EXPECT_EQ(u32At(avi, 64), 1u);
   EXPECT_EQ(u32At(avi, 68), 1u);
-  EXPECT_EQ(avi.size(), 224u + 2 * 12 + 8 + 32);
+  EXPECT_EQ(avi.size(), avi::kFirstFrameOffset + 2 * 12 + 8 + 32);
   EXPECT_EQ(frameAt(avi, 1, 4), (Bytes{0xFF, 0, 0, 0}));  // the 5 × 5 image's bottom-left pixel
 }
 

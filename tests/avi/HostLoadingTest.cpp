@@ -42,7 +42,7 @@ TEST(HostLoading, LoadsTheLibraryByNameAndConvertsNonAsciiPaths) {
 
   EXPECT_EQ(convert(testing::wideFromUtf8(aviPath).c_str(), testing::wideFromUtf8(listPath).c_str(), 2500, 0), 999);
   const auto avi = testing::readFileBytes(aviPath);
-  ASSERT_EQ(avi.size(), 224u + 2 * 16 + 8 + 32);
+  ASSERT_EQ(avi.size(), avi::kFirstFrameOffset + 2 * 16 + 8 + 32);
   EXPECT_EQ(testing::frameAt(avi, 0, 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
   EXPECT_EQ(testing::frameAt(avi, 1, 8), (std::vector<std::uint8_t>{7, 8, 9, 10, 11, 12, 0, 0}));
 
