@@ -6,7 +6,9 @@
 
 #include "bitmap/BmpHeader.h"
 #include "conversion/CrossFadeFrames.h"
+#include "conversion/FramePlan.h"
 #include "conversion/ImageList.h"
+#include "conversion/OpenDmlLayout.h"
 #include "conversion/StreamedFrame.h"
 #include "platform/FileHandles.h"
 
@@ -22,34 +24,71 @@ BitmapImage loadImage(const std::string& name) {
   return image;
 }
 
-// Headers, every frame in list order, and the index. Stops at the first
-// failed write; the caller learns it from out.failed().
-void writeAllFrames(const ConversionState& state, const AviStreamParams& params, AviOutput& out) {
-  writeAviHeaders(out, params);
-  const std::size_t count = state.imageNames.size();
-  const bool fading = state.inBetweenCount > 1;
-  std::optional<BitmapImage> carried;  // the last pair's next image is this entry
-  for (std::size_t k = 0; k < count && !out.failed(); ++k) {
-    const bool pairFollows = fading && k + 1 < count;
-    if (!pairFollows && !carried) {
+// Headers, every frame of the plan, and the index. Stops at the first failed
+// write; the caller learns it from out.failed().
+void writeAllFrames(const ConversionState& state, const FramePlan& plan, const ConversionRequest& request,
+                    const AviStreamParams& params, const OpenDmlLayout* openDml, AviOutput& out) {
+  if (openDml != nullptr) {
+    openDml->writeHeaders(out);
+  } else {
+    writeAviHeaders(out, params);
+  }
+  const auto load = [&](std::size_t image) {
+    return request.loadImage ? request.loadImage(state.imageNames[image]) : loadImage(state.imageNames[image]);
+  };
+  std::int32_t written = 0;
+  const auto beginFrame = [&] {
+    if (openDml != nullptr) openDml->writeBeforeFrame(out, written);
+  };
+  const auto endFrame = [&] {
+    ++written;
+    if (request.progress) request.progress(written, params.frameCount);
+  };
+  // The image in memory that a later run shows too: the last pair's next
+  // image, or an image held before it fades.
+  std::optional<BitmapImage> carried;
+  std::size_t carriedImage = 0;
+  const auto& runs = plan.runs();
+  for (std::size_t r = 0; r < runs.size() && !out.failed(); ++r) {
+    const FrameRun& run = runs[r];
+    const bool reused = carried && carriedImage == run.image;
+    const bool neededAgain = r + 1 < runs.size() && runs[r + 1].image == run.image;
+    if (!run.fades() && !reused && !neededAgain && run.frames == 1 && !request.loadImage) {
       // A frame of its own needs no picture in memory.
-      writeFrameChunkFromBmp(out, state.imageNames[k], params);
+      beginFrame();
+      writeFrameChunkFromBmp(out, state.imageNames[run.image], params);
+      endFrame();
+      carried.reset();
       continue;
     }
-    BitmapImage current = carried ? std::move(*carried) : loadImage(state.imageNames[k]);
+    BitmapImage current = reused ? std::move(*carried) : load(run.image);
     carried.reset();
-    if (pairFollows) {
-      BitmapImage next = loadImage(state.imageNames[k + 1]);
+    if (run.fades()) {
+      BitmapImage next = load(run.image + 1);
       const CrossFadeFrames frames(current, next, params);
-      for (std::int32_t step = 0; step < state.inBetweenCount && !out.failed(); ++step) {
-        frames.writeFrame(out, step, state.inBetweenCount);
+      for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+        beginFrame();
+        frames.writeFrame(out, run.firstStep + i, run.stepCount);
+        endFrame();
       }
       carried = std::move(next);
+      carriedImage = run.image + 1;
     } else {
-      writeFrameChunk(out, current, params);
+      for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+        beginFrame();
+        writeFrameChunk(out, current, params);
+        endFrame();
+      }
+      carried = std::move(current);
+      carriedImage = run.image;
     }
   }
-  if (!out.failed()) writeAviIndex(out, params);
+  if (out.failed()) return;
+  if (openDml != nullptr) {
+    openDml->writeEnd(out);
+  } else {
+    writeAviIndex(out, params);
+  }
 }
 
 }  // namespace
@@ -64,7 +103,8 @@ ConversionOutcome convertImageList(ConversionState& state, const ConversionReque
   state.reset();
   if (request.inBetweenCount != 0) state.inBetweenCount = std::max(request.inBetweenCount, 1);
 
-  std::optional<std::vector<std::string>> names = readImageList(request.listPath);
+  std::optional<std::vector<std::string>> names =
+      request.imageNames != nullptr ? std::optional(*request.imageNames) : readImageList(request.listPath);
   if (!names || names->empty()) return fail(ConversionResult::listUnusable);
   state.imageNames = std::move(*names);
   const std::uint64_t imageCount = state.imageNames.size();
@@ -75,13 +115,17 @@ ConversionOutcome convertImageList(ConversionState& state, const ConversionReque
 
   // The first entry fixes the frame size from its headers alone, so a frame
   // too large to write is refused before any pixel memory is touched.
-  const BmpSize frameSize = readBmpSize(state.imageNames.front().c_str());
-  state.frameRate *= static_cast<double>(state.inBetweenCount);
+  const BmpSize frameSize = request.frameSize ? BmpSize{request.frameSize->width, request.frameSize->height}
+                                               : readBmpSize(state.imageNames.front().c_str());
+  if (!request.holdAndFade) state.frameRate *= static_cast<double>(state.inBetweenCount);
   state.frameWidth = frameSize.width;
   state.frameHeight = frameSize.height;
 
-  const std::uint64_t frameCount = (imageCount - 1) * static_cast<std::uint64_t>(state.inBetweenCount) + 1;
-  if (frameCount > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+  const FramePlan plan = request.holdAndFade
+                             ? FramePlan::holdAndFade(imageCount, request.holdAndFade->holdFrames, request.holdAndFade->fadeFrames)
+                             : FramePlan::withInBetweens(imageCount, state.inBetweenCount);
+  const std::uint64_t frameCount = plan.frameCount();
+  if (frameCount == 0 || frameCount > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     return fail(ConversionResult::tooLarge);  // every frame adds at least 28 bytes
   }
   AviStreamParams& params = outcome.params;
@@ -91,7 +135,11 @@ ConversionOutcome convertImageList(ConversionState& state, const ConversionReque
   params.frameRate = state.frameRate;
   params.frameBytes = computeFrameBytes(state.frameWidth, state.frameHeight);
   const std::uint64_t riffSize = computeRiffSize(params);
-  if (riffSize > kMaxRiffSize) return fail(ConversionResult::tooLarge);
+  std::optional<OpenDmlLayout> openDml;
+  if (riffSize > kMaxRiffSize) {
+    if (request.openDmlPastLimit) openDml = OpenDmlLayout::plan(params);
+    if (!openDml) return fail(ConversionResult::tooLarge);
+  }
 
   platform::FileHandle file;
   std::FILE* stream = request.aviStream;
@@ -101,12 +149,13 @@ ConversionOutcome convertImageList(ConversionState& state, const ConversionReque
     stream = file.get();
   }
   AviOutput out(stream);
-  writeAllFrames(state, params, out);
+  writeAllFrames(state, plan, request, params, openDml ? &*openDml : nullptr, out);
 
   bool written = out.flush();
   written = (file ? platform::closeChecked(file) : std::fflush(stream) == 0) && written;
   if (!written) return fail(ConversionResult::writeFailed);
-  outcome.fileBytes = riffSize + 8;
+  outcome.fileBytes = openDml ? openDml->fileBytes() : riffSize + 8;
+  outcome.openDmlSegments = openDml ? openDml->segmentCount() : 0;
   return outcome;
 }
 

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "conversion/AviWriter.h"
 #include "conversion/ConversionState.h"
@@ -19,18 +23,41 @@ enum class ConversionResult : std::int32_t {
   written = KESTRIOAVI_SUCCESS,
 };
 
+struct HoldAndFade {
+  std::int32_t holdFrames = 1;
+  std::int32_t fadeFrames = 0;
+};
+
+struct FrameSize {
+  std::int32_t width = 1;
+  std::int32_t height = 1;
+};
+
 struct ConversionRequest {
   const wchar_t* aviPath = nullptr;  // the file to create, unless aviStream is given
   std::FILE* aviStream = nullptr;    // an open output that stays open (a pipe, say)
   const wchar_t* listPath = nullptr;
   std::int32_t frameRateHundredths = 2500;
   std::int32_t inBetweenCount = 0;
+
+  // What the tool asks beyond the library's call; the defaults are the
+  // library's behaviour.
+  const std::vector<std::string>* imageNames = nullptr;  // the entries, read by the caller; listPath is then unused
+  std::optional<HoldAndFade> holdAndFade;     // instead of the in-between count, at the rate as given
+  std::optional<FrameSize> frameSize;         // instead of the first image's
+  bool openDmlPastLimit = false;              // an OpenDML file instead of the refusal over 2048 MiB
+  // Loads every image instead of the BMP reader (to fit it, say); frames
+  // are then never streamed from the file.
+  std::function<BitmapImage(const std::string& name)> loadImage;
+  // Called after every frame written.
+  std::function<void(std::int32_t framesWritten, std::int32_t frameCount)> progress;
 };
 
 struct ConversionOutcome {
   ConversionResult result = ConversionResult::written;
   AviStreamParams params;        // what the file states, once the sizes are known
   std::uint64_t fileBytes = 0;   // the length of the file written
+  std::uint32_t openDmlSegments = 0;  // the RIFF segments of an OpenDML file; 0 for AVI 1.0
 };
 
 // The whole conversion: list, frame size, size limit, then headers, frames

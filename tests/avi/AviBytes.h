@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conversion/AviLayout.h"
+#include "conversion/AviWriter.h"
 #include "platform/BufferedOutput.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -24,6 +25,17 @@ inline std::uint16_t u16At(const std::vector<std::uint8_t>& bytes, std::size_t o
 
 inline std::string fourCCAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
   return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4));
+}
+
+// The stream of frames of one size, at the given rate.
+inline AviStreamParams streamOf(std::int32_t width, std::int32_t height, std::int32_t frames, double rate = 25.0) {
+  AviStreamParams p;
+  p.frameWidth = width;
+  p.frameHeight = height;
+  p.frameCount = frames;
+  p.frameRate = rate;
+  p.frameBytes = computeFrameBytes(width, height);
+  return p;
 }
 
 // The data bytes of frame `index` in an AVI file with frames of `frameBytes`.

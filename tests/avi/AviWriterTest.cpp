@@ -8,20 +8,12 @@ namespace kestrio {
 namespace {
 
 using testing::bytesWrittenBy;
+using testing::streamOf;
 using testing::fourCCAt;
 using testing::u16At;
 using testing::u32At;
 using Bytes = std::vector<std::uint8_t>;
 
-AviStreamParams streamOf(std::int32_t width, std::int32_t height, std::int32_t frames, double rate = 25.0) {
-  AviStreamParams p;
-  p.frameWidth = width;
-  p.frameHeight = height;
-  p.frameCount = frames;
-  p.frameRate = rate;
-  p.frameBytes = computeFrameBytes(width, height);
-  return p;
-}
 
 Bytes wholeFile(const AviStreamParams& p, const BitmapImage& image) {
   return bytesWrittenBy([&](platform::BufferedOutput& out) {

@@ -1,0 +1,265 @@
+#include "tests/avi/AviStructure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace kestrio::testing {
+namespace {
+
+struct Closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Sequential reads only, so the walk needs no 64-bit seek and also shows
+// that the file makes sense read as a stream.
+class Reader {
+ public:
+  explicit Reader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    if (!file_) throw std::runtime_error("cannot open " + path);
+  }
+  std::uint64_t position() const { return position_; }
+  bool atEnd() {
+    const int c = std::fgetc(file_.get());
+    if (c == EOF) return true;
+    std::ungetc(c, file_.get());
+    return false;
+  }
+  std::vector<std::uint8_t> bytes(std::uint64_t count) {
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
+    if (count > 0 && std::fread(data.data(), 1, data.size(), file_.get()) != data.size()) fail("the file ends early");
+    position_ += count;
+    return data;
+  }
+  void skip(std::uint64_t count) {
+    std::vector<std::uint8_t> scratch(1 << 20);
+    while (count > 0) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
+      if (std::fread(scratch.data(), 1, piece, file_.get()) != piece) fail("the file ends early");
+      count -= piece;
+      position_ += piece;
+    }
+  }
+  std::uint32_t u32() {
+    const auto b = bytes(4);
+    return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24;
+  }
+  std::string code() {
+    const auto b = bytes(4);
+    return std::string(b.begin(), b.end());
+  }
+  [[noreturn]] void fail(const std::string& what) const {
+    throw std::runtime_error(what + " (at byte " + std::to_string(position_) + ")");
+  }
+
+ private:
+  std::unique_ptr<std::FILE, Closer> file_;
+  std::uint64_t position_ = 0;
+};
+
+std::uint32_t u32In(const std::vector<std::uint8_t>& b, std::size_t at) {
+  if (at + 4 > b.size()) throw std::runtime_error("a field lies past its chunk");
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+}
+std::uint64_t u64In(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return u32In(b, at) | std::uint64_t{u32In(b, at + 4)} << 32;
+}
+std::string codeIn(const std::vector<std::uint8_t>& b, std::size_t at) {
+  if (at + 4 > b.size()) throw std::runtime_error("a code lies past its chunk");
+  return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 4));
+}
+
+void require(bool fact, const std::string& what) {
+  if (!fact) throw std::runtime_error(what);
+}
+
+struct Headers {
+  std::uint32_t mainTotalFrames = 0;
+  std::uint32_t streamLength = 0;
+  std::uint32_t extendedTotalFrames = 0;
+  struct SuperEntry {
+    std::uint64_t offset;
+    std::uint32_t size, duration;
+  };
+  std::vector<SuperEntry> superIndex;
+  bool haveSuperIndex = false, haveExtended = false;
+};
+
+// The chunks of "hdrl", held whole: they are small.
+void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, Headers& headers) {
+  std::size_t at = 4;
+  while (at < list.size()) {
+    const std::string id = codeIn(list, at);
+    const std::uint32_t size = u32In(list, at + 4);
+    require(at + 8 + size <= list.size(), "a header chunk runs past its list");
+    const std::vector<std::uint8_t> data(list.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                         list.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
+    if (id == "LIST") {
+      readHeaderList(data, found, headers);
+    } else if (id == "avih") {
+      require(size == 56, "avih holds 56 bytes");
+      headers.mainTotalFrames = u32In(data, 16);
+      found.width = u32In(data, 32);
+      found.height = u32In(data, 36);
+    } else if (id == "strh") {
+      require(size == 56 && codeIn(data, 0) == "vids" && codeIn(data, 4) == "DIB ", "strh: one uncompressed video stream");
+      headers.streamLength = u32In(data, 32);
+    } else if (id == "strf") {
+      require(size == 40 && u32In(data, 4) == found.width && u32In(data, 8) == found.height, "strf: the frame size");
+      found.frameBytes = u32In(data, 20);
+      require(found.frameBytes == (3 * std::uint64_t{found.width} + 3) / 4 * 4 * found.height, "strf: the frame's bytes");
+    } else if (id == "indx") {
+      require(data.at(0) == 4 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 0, "indx: an index of indexes");
+      const std::uint32_t entries = u32In(data, 4);
+      require(codeIn(data, 8) == "00db" && size == 24 + 16 * std::uint64_t{entries}, "indx: its entries fill it");
+      for (std::uint32_t e = 0; e < entries; ++e) {
+        headers.superIndex.push_back({u64In(data, 24 + 16 * e), u32In(data, 32 + 16 * e), u32In(data, 36 + 16 * e)});
+      }
+      headers.haveSuperIndex = true;
+    } else if (id == "dmlh") {
+      require(size >= 4, "dmlh holds the total frame count");
+      headers.extendedTotalFrames = u32In(data, 0);
+      headers.haveExtended = true;
+    }
+    at += 8 + size;
+  }
+  require(at == list.size(), "the header chunks fill their list");
+}
+
+struct Movi {
+  std::uint64_t typeOffset = 0;  // of the "movi" code
+  std::uint64_t frames = 0;
+  std::uint64_t standardIndexOffset = 0;
+  std::uint32_t standardIndexBytes = 0;
+};
+
+Movi walkMovi(Reader& in, std::uint64_t end, const AviStructure& found) {
+  Movi movi;
+  movi.typeOffset = in.position() - 4;
+  while (in.position() < end) {
+    const std::uint64_t chunkStart = in.position();
+    const std::string id = in.code();
+    const std::uint32_t size = in.u32();
+    require(chunkStart + 8 + size <= end, "a chunk runs past its movi list");
+    if (id == "00db") {
+      require(movi.standardIndexBytes == 0, "frames follow the segment's ix00");
+      require(size == found.frameBytes, "a frame chunk of one frame");
+      in.skip(size);
+      ++movi.frames;
+    } else if (id == "ix00") {
+      movi.standardIndexOffset = chunkStart;
+      movi.standardIndexBytes = 8 + size;
+      const auto data = in.bytes(size);
+      require(data.at(0) == 2 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 1, "ix00: an index of chunks");
+      const std::uint32_t entries = u32In(data, 4);
+      require(entries == movi.frames, "ix00 lists every frame of its segment");
+      require(codeIn(data, 8) == "00db" && size == 24 + 8 * std::uint64_t{entries}, "ix00: its entries fill it");
+      const std::uint64_t base = u64In(data, 12);
+      for (std::uint32_t e = 0; e < entries; ++e) {
+        const std::uint64_t dataAt = base + u32In(data, 24 + 8 * e);
+        // Every chunk before was a frame chunk of the same size, so frame e's
+        // data stands here.
+        require(dataAt == movi.typeOffset + 4 + e * (8 + std::uint64_t{found.frameBytes}) + 8,
+                "ix00 entry " + std::to_string(e) + " leads to its frame's data");
+        require(u32In(data, 28 + 8 * e) == found.frameBytes, "ix00: every frame a key frame of one frame's size");
+      }
+    } else {
+      require(false, "an unexpected chunk " + id + " in movi");
+    }
+  }
+  require(in.position() == end, "the chunks fill their movi list");
+  return movi;
+}
+
+void checkLegacyIndex(const std::vector<std::uint8_t>& index, const Movi& movi, const AviStructure& found) {
+  require(index.size() == 16 * movi.frames, "idx1 lists every frame of the first movi list");
+  for (std::uint64_t e = 0; e < movi.frames; ++e) {
+    const auto at = static_cast<std::size_t>(16 * e);
+    require(codeIn(index, at) == "00db" && u32In(index, at + 4) == 0x10 &&
+                u32In(index, at + 8) == 4 + e * (8 + std::uint64_t{found.frameBytes}) &&
+                u32In(index, at + 12) == found.frameBytes,
+            "idx1 entry " + std::to_string(e) + " points at its key frame");
+  }
+}
+
+void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
+  Headers headers;
+  std::vector<Movi> movis;
+  std::vector<std::uint64_t> segmentBytes;
+  while (!in.atEnd()) {
+    const std::uint64_t segmentStart = in.position();
+    require(in.code() == "RIFF", "a RIFF chunk");
+    const std::uint32_t size = in.u32();
+    const std::string form = in.code();
+    require(form == (found.segments == 0 ? "AVI " : "AVIX"), "the form type of segment " + std::to_string(found.segments));
+    const std::uint64_t end = segmentStart + 8 + size;
+    bool sawMovi = false;
+    while (in.position() < end) {
+      const std::string id = in.code();
+      const std::uint32_t chunkSize = in.u32();
+      require(in.position() + chunkSize <= end, "a chunk runs past its RIFF segment");
+      if (id == "LIST") {
+        const std::string type = in.code();
+        if (type == "hdrl") {
+          require(found.segments == 0 && movis.empty(), "the header list opens the file");
+          auto list = in.bytes(chunkSize - 4);
+          list.insert(list.begin(), {'h', 'd', 'r', 'l'});
+          readHeaderList(list, found, headers);
+        } else if (type == "movi") {
+          require(!sawMovi, "one movi list per segment");
+          sawMovi = true;
+          movis.push_back(walkMovi(in, in.position() + chunkSize - 4, found));
+        } else {
+          require(false, "an unexpected list " + type);
+        }
+      } else if (id == "idx1") {
+        require(found.segments == 0 && sawMovi, "idx1 follows the first movi list");
+        checkLegacyIndex(in.bytes(chunkSize), movis.front(), found);
+      } else {
+        require(false, "an unexpected chunk " + id);
+      }
+    }
+    require(in.position() == end, "the chunks fill their RIFF segment");
+    require(sawMovi, "every segment holds a movi list");
+    segmentBytes.push_back(end - segmentStart);
+    ++found.segments;
+  }
+  found.fileBytes = in.position();
+  for (const Movi& movi : movis) {
+    found.framesPerSegment.push_back(movi.frames);
+    found.frames += movi.frames;
+  }
+  found.openDml = headers.haveSuperIndex;
+  require(headers.haveSuperIndex == headers.haveExtended, "indx and dmlh come together");
+  require(headers.streamLength == found.frames, "strh counts every frame");
+  if (!found.openDml) {
+    require(found.segments == 1 && headers.mainTotalFrames == found.frames, "an AVI 1.0 file: one segment, avih counts every frame");
+    return;
+  }
+  require(headers.extendedTotalFrames == found.frames, "dmlh counts every frame");
+  require(headers.mainTotalFrames == movis.front().frames, "avih counts the first segment's frames");
+  require(headers.superIndex.size() == movis.size(), "indx has one entry per segment");
+  for (std::size_t s = 0; s < movis.size(); ++s) {
+    const auto& entry = headers.superIndex[s];
+    require(entry.offset == movis[s].standardIndexOffset && entry.size == movis[s].standardIndexBytes &&
+                entry.duration == movis[s].frames,
+            "indx entry " + std::to_string(s) + " leads to its segment's ix00");
+  }
+  for (const std::uint64_t bytes : segmentBytes) require(bytes <= segmentLimit, "every segment within its limit");
+}
+
+}  // namespace
+
+AviStructure walkAviFile(const std::string& path, std::uint64_t segmentLimit) {
+  AviStructure found;
+  try {
+    Reader in(path);
+    walk(in, segmentLimit, found);
+  } catch (const std::exception& e) {
+    found.problem = e.what();
+  }
+  return found;
+}
+
+}  // namespace kestrio::testing

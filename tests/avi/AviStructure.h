@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrio::testing {
+
+// What a walk over every chunk and every index entry of an AVI file found.
+// `problem` is empty when every size, count and offset agrees with the
+// chunks as they lie in the file.
+struct AviStructure {
+  std::string problem;
+  std::uint32_t segments = 0;        // RIFF chunks: "AVI ", then "AVIX"
+  std::uint64_t frames = 0;          // "00db" chunks in all "movi" lists
+  std::vector<std::uint64_t> framesPerSegment;
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t frameBytes = 0;
+  bool openDml = false;              // carries "indx" and "dmlh"
+  std::uint64_t fileBytes = 0;
+};
+
+// Reads the file front to back, once, however large it is. Every segment
+// must stay within segmentLimit bytes when the file is OpenDML.
+AviStructure walkAviFile(const std::string& path, std::uint64_t segmentLimit = std::uint64_t{1} << 30);
+
+}  // namespace kestrio::testing
