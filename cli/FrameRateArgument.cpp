@@ -43,4 +43,25 @@ std::optional<std::int32_t> parseFramesPerSecond(std::string_view text) {
   return static_cast<std::int32_t>(hundredths);
 }
 
+std::optional<std::int64_t> parseFrameCountForSeconds(std::string_view text, std::int32_t rateHundredths) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view decimals = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (decimals.size() > 3 || whole.empty() || (point != std::string_view::npos && decimals.empty())) return std::nullopt;
+  std::int64_t thousandths = 0;
+  for (char c : whole) {
+    if (!isDigit(c)) return std::nullopt;
+    thousandths = thousandths * 10 + (c - '0');
+    if (thousandths > kMax) return std::nullopt;  // far beyond any video
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char c = i < decimals.size() ? decimals[i] : '0';
+    if (!isDigit(c)) return std::nullopt;
+    thousandths = thousandths * 10 + (c - '0');
+  }
+  // Seconds times frames per second, both exact: thousandths × hundredths
+  // over 100000, to the nearest frame.
+  return (thousandths * rateHundredths + 50000) / 100000;
+}
+
 }  // namespace kestrio::cli

@@ -14,4 +14,8 @@ std::optional<std::int32_t> parseFramesPerSecond(std::string_view text);
 // A plain non-negative decimal integer that fits 32 bits.
 std::optional<std::int32_t> parseCount(std::string_view text);
 
+// A duration such as "3" or "1.5" seconds (at most three decimals, read
+// exactly) as a count of frames at the rate, to the nearest frame.
+std::optional<std::int64_t> parseFrameCountForSeconds(std::string_view text, std::int32_t rateHundredths);
+
 }  // namespace kestrio::cli

@@ -2,14 +2,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
 
 #include "bitmap/BmpHeader.h"
 #include "cli/FrameRateArgument.h"
+#include "cli/ProgressLine.h"
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
 #include "cli/ToolVersion.h"
@@ -17,38 +22,71 @@
 #include "conversion/ImageList.h"
 #include "platform/FileHandles.h"
 #include "platform/WideText.h"
+#ifdef KESTRIO_HAVE_FIT
+#include "cli/ImageFit.h"
+#endif
 
 namespace {
 
-constexpr const char* kUsage = "usage: bmp2avi [--fps 29.97 | --rate-hundredths 2997] [--in-between N] LIST OUTPUT.avi\n";
+constexpr const char* kUsage =
+    "usage: bmp2avi [options] LIST OUTPUT.avi\n"
+    "       bmp2avi [options] -o OUTPUT.avi IMAGE...\n";
 
-constexpr const char* kHelp = R"(Turns a list of BMP images into an uncompressed AVI video.
+constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video.
 
-  LIST                  a text file naming one BMP file per line, in frame order;
-                        relative names are taken from the current folder
-  OUTPUT.avi            the video to write (replaced if it exists), or - for
-                        standard output: every size is known before the first
-                        byte, so the video streams whole through a pipe
+  LIST                  a text file naming one BMP file per line, in frame order,
+                        or - for standard input; relative names are taken from
+                        the current folder. It is read once, so <(ls *.bmp)
+                        works too
+  -o OUTPUT.avi IMAGE...  the images as arguments instead of a list (a shell
+                        glob such as *.bmp works)
+  OUTPUT.avi            the video to write, or - for standard output: every
+                        size is known before the first byte, so the video
+                        streams whole through a pipe
+  -y                    replace OUTPUT.avi if it exists (without -y an existing
+                        file is left alone); an image or the list is never
+                        replaced
   --fps F               images per second, a decimal with at most two places
-                        (default 25)
+                        (default 25); with --hold or --fade, frames per second
   --rate-hundredths R   the same rate in hundredths (2997 is 29.97)
   --in-between N        N frames per image: each image but the last is followed
                         by N - 1 frames that cross-fade to the next one, and the
                         frame rate is multiplied by N, so every image keeps its
                         time on screen (default 1: no in-between frames)
+  --hold SECONDS        show every image still for SECONDS (at least one frame)
+  --fade SECONDS        then cross-fade into the next image over SECONDS; the
+                        last image is held too. Decimals, such as 2.5, are exact
+  --fit                 scale every image to fit the frame, keeping its aspect
+                        ratio, centred on black
+  --size WxH            the frame size (default: the first image's)
+  --avi1                refuse a video over 2048 MiB instead of writing OpenDML
+  --strict              refuse, before writing, a list with an unreadable entry
+  -q, --quiet           no progress line and no summary
   --help                this text
   --version             the version
+
+Examples:
+  A slideshow, each photo 4 seconds still, then a 1.5-second fade:
+    bmp2avi --fps 25 --hold 4 --fade 1.5 -o show.avi photos/*.bmp
+  Photos of mixed sizes and orientations, fitted into full HD:
+    bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi *.bmp
+  Straight into an encoder, any length:
+    bmp2avi --hold 3 --fade 1 -o - *.bmp | ffmpeg -i - -c:v libx264 show.mp4
 
 The list: every line is one entry, blank lines included (a line ending in
 CR LF counts as ending in LF); nothing is trimmed; a line longer than 999
 bytes is split into entries of at most 999 bytes.
 Images: BMP files of 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or
 16-bit with bit-field masks, stored bottom row first. An entry that cannot be
-read becomes one white pixel (a warning names it). The first image sets the
-frame size; other sizes sit at the frame's bottom-left corner, cut off or
-filled with black.
+read becomes one white pixel (a warning names it, the summary counts them);
+a list of which no entry can be read is refused. Without --fit, images of
+another size than the frame sit at its bottom-left corner, cut off or filled
+with black.
 Output: 24-bit frames, every frame a key frame. A video larger than
-2048 MiB is refused before anything is written.
+2048 MiB is written as an OpenDML (AVI 2.0) file, in segments of at most
+1 GiB, still in one pass; --avi1 refuses it before anything is written.
+On a terminal a job longer than a second shows its progress on standard
+error. Exit status: 0 done, 1 failed (one line says why), 2 wrong arguments.
 )";
 
 int fail(const std::string& message) {
@@ -61,24 +99,36 @@ int usageError(const std::string& message) {
   return 2;
 }
 
+bool isReadableBmp(const std::string& name) {
+  kestrio::platform::FileHandle file = kestrio::platform::openByNarrowPath(name.c_str(), "rb");
+  if (!file) return false;
+  kestrio::GuardedReader in(file.get());
+  return kestrio::readBmpHeader(in).verdict == kestrio::BmpHeaderVerdict::accepted;
+}
+
 // Names the entries that will stand in as white pixels, so a typo in the
-// list does not go unnoticed.
-void warnAboutUnreadableImages(const std::wstring& listPath) {
-  const auto names = kestrio::readImageList(listPath.c_str());
-  if (!names) return;
-  for (std::size_t line = 0; line < names->size(); ++line) {
-    const std::string& name = (*names)[line];
-    kestrio::platform::FileHandle file = kestrio::platform::openByNarrowPath(name.c_str(), "rb");
-    bool readable = false;
-    if (file) {
-      kestrio::GuardedReader in(file.get());
-      readable = kestrio::readBmpHeader(in).verdict == kestrio::BmpHeaderVerdict::accepted;
-    }
-    if (!readable) {
-      std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" is not a readable BMP file; it becomes a white pixel\n",
-                   line + 1, name.c_str());
-    }
+// list does not go unnoticed; returns how many there are.
+std::size_t warnAboutUnreadableImages(const std::vector<std::string>& names) {
+  std::size_t unreadable = 0;
+  for (std::size_t line = 0; line < names.size(); ++line) {
+    if (isReadableBmp(names[line])) continue;
+    ++unreadable;
+    std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" is not a readable BMP file; it becomes a white pixel\n",
+                 line + 1, names[line].c_str());
   }
+  return unreadable;
+}
+
+// The output may replace none of the files the job reads.
+std::optional<std::string> inputThatIsTheOutput(const std::string& output, const std::optional<std::string>& list,
+                                                const std::vector<std::string>& images) {
+  std::error_code error;
+  auto same = [&](const std::string& input) { return std::filesystem::equivalent(input, output, error); };
+  if (list && same(*list)) return *list;
+  for (const std::string& image : images) {
+    if (same(image)) return image;
+  }
+  return std::nullopt;
 }
 
 std::string describeRate(double framesPerSecond) {
@@ -87,14 +137,35 @@ std::string describeRate(double framesPerSecond) {
   return text;
 }
 
+std::optional<kestrio::FrameSize> parseFrameSize(std::string_view text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = kestrio::cli::parseCount(text.substr(0, x));
+  const auto height = kestrio::cli::parseCount(text.substr(x + 1));
+  if (!width || !height || *width < 1 || *height < 1) return std::nullopt;
+  return kestrio::FrameSize{*width, *height};
+}
+
+struct Options {
+  std::int32_t rateHundredths = 2500;
+  bool rateGiven = false;
+  std::int32_t inBetween = 1;
+  bool inBetweenGiven = false;
+  std::optional<std::string_view> hold, fade;
+  std::optional<kestrio::FrameSize> size;
+  bool fit = false;
+  bool avi1 = false;
+  bool overwrite = false;
+  bool strict = false;
+  bool quiet = false;
+  std::optional<std::string> output;  // from -o
+  std::vector<std::string_view> positional;
+};
+
 }  // namespace
 
 int kestrio::cli::toolMain(int argc, char** argv) {
-  std::int32_t rateHundredths = 2500;
-  std::int32_t inBetween = 1;
-  bool rateGiven = false;
-  std::vector<std::string_view> positional;
-
+  Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     auto value = [&]() -> std::optional<std::string_view> {
@@ -109,7 +180,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       kestrio::cli::printVersion("bmp2avi");
       return 0;
     } else if (argument == "--fps" || argument == "--rate-hundredths") {
-      if (rateGiven) return usageError("give the rate once, with --fps or --rate-hundredths");
+      if (o.rateGiven) return usageError("give the rate once, with --fps or --rate-hundredths");
       const auto text = value();
       if (!text) return usageError(std::string(argument) + " needs a value");
       const auto parsed = argument == "--fps" ? kestrio::cli::parseFramesPerSecond(*text)
@@ -119,44 +190,154 @@ int kestrio::cli::toolMain(int argc, char** argv) {
                               ? "--fps takes a positive number with at most two decimals, such as 25 or 29.97, not \"" + std::string(*text) + "\""
                               : "--rate-hundredths takes a positive whole number, such as 2997, not \"" + std::string(*text) + "\"");
       }
-      rateHundredths = *parsed;
-      rateGiven = true;
+      o.rateHundredths = *parsed;
+      o.rateGiven = true;
     } else if (argument == "--in-between") {
       const auto text = value();
       const auto parsed = text ? kestrio::cli::parseCount(*text) : std::nullopt;
       if (!parsed) return usageError("--in-between takes a whole number of frames per image, such as 10");
-      inBetween = *parsed;
+      o.inBetween = *parsed;
+      o.inBetweenGiven = true;
+    } else if (argument == "--hold" || argument == "--fade") {
+      const auto text = value();
+      if (!text) return usageError(std::string(argument) + " takes seconds, such as 3 or 1.5");
+      (argument == "--hold" ? o.hold : o.fade) = *text;
+    } else if (argument == "--size") {
+      const auto text = value();
+      o.size = text ? parseFrameSize(*text) : std::nullopt;
+      if (!o.size) return usageError("--size takes a width and height in pixels, such as 1920x1080");
+    } else if (argument == "--fit") {
+      o.fit = true;
+    } else if (argument == "--avi1") {
+      o.avi1 = true;
+    } else if (argument == "-y") {
+      o.overwrite = true;
+    } else if (argument == "--strict") {
+      o.strict = true;
+    } else if (argument == "-q" || argument == "--quiet") {
+      o.quiet = true;
+    } else if (argument == "-o") {
+      const auto text = value();
+      if (!text) return usageError("-o needs the output file");
+      o.output = std::string(*text);
     } else if (argument.size() > 1 && argument[0] == '-' && argument != "-") {
       return usageError("unknown option " + std::string(argument));
     } else {
-      positional.push_back(argument);
+      o.positional.push_back(argument);
     }
   }
-  if (positional.size() != 2) return usageError("give the image list and the output file");
+  if (o.output ? o.positional.empty() : o.positional.size() != 2) {
+    return usageError(o.output ? "give the images after -o OUTPUT.avi" : "give the image list and the output file");
+  }
+  if ((o.hold || o.fade) && o.inBetweenGiven) return usageError("give --in-between or --hold and --fade, not both");
+#ifndef KESTRIO_HAVE_FIT
+  if (o.fit) return usageError("--fit is not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
+#endif
 
-  const std::string listName(positional[0]);
-  const std::string outputName(positional[1]);
+  std::optional<kestrio::HoldAndFade> holdAndFade;
+  if (o.hold || o.fade) {
+    std::int64_t frames[2] = {0, 0};
+    const std::optional<std::string_view>* texts[2] = {&o.hold, &o.fade};
+    for (int k = 0; k < 2; ++k) {
+      if (!*texts[k]) continue;
+      const auto parsed = kestrio::cli::parseFrameCountForSeconds(**texts[k], o.rateHundredths);
+      if (!parsed || *parsed >= std::numeric_limits<std::int32_t>::max()) {
+        return usageError(std::string(k == 0 ? "--hold" : "--fade") + " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
+                          std::string(**texts[k]) + "\"");
+      }
+      frames[k] = *parsed;
+    }
+    holdAndFade = kestrio::HoldAndFade{static_cast<std::int32_t>(std::max<std::int64_t>(frames[0], 1)),
+                                       static_cast<std::int32_t>(frames[1])};
+  }
+
+  // The entries, read once: from the arguments, a list file or standard input.
+  std::vector<std::string> names;
+  std::optional<std::string> listName;
+  std::string outputName;
+  if (o.output) {
+    outputName = *o.output;
+    names.assign(o.positional.begin(), o.positional.end());
+  } else {
+    listName = std::string(o.positional[0]);
+    outputName = std::string(o.positional[1]);
+    if (*listName == "-") {
+      names = kestrio::readImageListFrom(stdin);
+      listName.reset();
+    } else {
+      auto read = kestrio::readImageList(kestrio::cli::widePath(*listName).c_str());
+      if (!read) return fail("cannot read the image list " + *listName + "; give a text file with one BMP path per line");
+      names = std::move(*read);
+    }
+  }
+  if (names.empty()) return fail("the image list names no image; give a text file with one BMP path per line");
+
   const bool toStandardOutput = outputName == "-";
   if (toStandardOutput && isatty(STDOUT_FILENO)) {
     return fail("will not write a video to a terminal; redirect standard output or name a file");
   }
+  if (!toStandardOutput) {
+    if (const auto input = inputThatIsTheOutput(outputName, listName, names)) {
+      return fail(outputName + " is also an input (" + *input + "); name another output file");
+    }
+    std::error_code error;
+    // Only a file is replaced: a device or a pipe (/dev/null) takes the video as it comes.
+    if (!o.overwrite && std::filesystem::is_regular_file(outputName, error)) {
+      return fail(outputName + " exists; give -y to replace it");
+    }
+  }
 
-  const std::wstring listPath = kestrio::cli::widePath(listName);
+  const std::size_t unreadable = warnAboutUnreadableImages(names);
+  if (unreadable == names.size()) return fail("no entry of the list is a readable BMP file; nothing was written");
+  if (o.strict && unreadable > 0) {
+    return fail(std::to_string(unreadable) + " of " + std::to_string(names.size()) +
+                " entries cannot be read, and --strict refuses them; nothing was written");
+  }
+
   const std::wstring aviPath = kestrio::cli::widePath(outputName);
-  warnAboutUnreadableImages(listPath);
-
   kestrio::ConversionState state;
   kestrio::ConversionRequest request;
-  request.listPath = listPath.c_str();
+  request.imageNames = &names;
   request.aviPath = aviPath.c_str();
   request.aviStream = toStandardOutput ? stdout : nullptr;
-  request.frameRateHundredths = rateHundredths;
-  request.inBetweenCount = inBetween;
+  request.frameRateHundredths = o.rateHundredths;
+  request.inBetweenCount = o.inBetween;
+  request.holdAndFade = holdAndFade;
+  request.openDmlPastLimit = !o.avi1;
+  request.frameSize = o.size;
+#ifdef KESTRIO_HAVE_FIT
+  if (o.fit) {
+    const kestrio::BmpSize first = kestrio::readBmpSize(names.front().c_str());
+    const kestrio::FrameSize frame = o.size ? *o.size : kestrio::FrameSize{first.width, first.height};
+    request.frameSize = frame;
+    request.loadImage = [frame](const std::string& name) {
+      kestrio::BitmapImage image;
+      // An entry that cannot be read stays the one white pixel it becomes anywhere.
+      if (!image.readBmp(name.c_str())) return image;
+      return kestrio::cli::fitToFrame(std::move(image), frame);
+    };
+  }
+#endif
+  std::unique_ptr<kestrio::cli::ProgressLine> progress;
+  if (!o.quiet && isatty(STDERR_FILENO)) {
+    request.progress = [&progress](std::int32_t done, std::int32_t total) {
+      if (progress) progress->update(done, total);
+    };
+  }
 
   kestrio::ConversionOutcome outcome;
   try {
+    if (request.progress) {
+      // The frame size is known only inside the conversion; the rate shown
+      // counts a frame's bytes as the first image's size gives them.
+      const kestrio::BmpSize first = kestrio::readBmpSize(names.front().c_str());
+      const kestrio::FrameSize frame = request.frameSize ? *request.frameSize : kestrio::FrameSize{first.width, first.height};
+      progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, kestrio::computeFrameBytes(frame.width, frame.height) + 8);
+    }
     outcome = kestrio::convertImageList(state, request);
+    progress.reset();
   } catch (...) {
+    progress.reset();
     return fail("out of memory");
   }
   const kestrio::AviStreamParams& p = outcome.params;
@@ -164,13 +345,13 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   switch (outcome.result) {
     case ConversionResult::written: break;
     case ConversionResult::tooLarge:
-      return fail(outputName + " would be larger than 2048 MiB (" + std::to_string(p.frameCount) + " frames of " +
-                  std::to_string(p.frameWidth) + " x " + std::to_string(p.frameHeight) +
-                  "); use fewer or smaller images or fewer in-between frames. Nothing was written");
+      return fail(outputName + " would be larger than " + (o.avi1 ? "2048 MiB" : "an OpenDML file can index") + " (" +
+                  std::to_string(p.frameCount) + " frames of " + std::to_string(p.frameWidth) + " x " +
+                  std::to_string(p.frameHeight) + "); use fewer or smaller images or fewer frames. Nothing was written");
     case ConversionResult::cannotCreate:
       return fail("cannot create " + outputName + ": " + std::strerror(errno) + "; check that its folder exists and is writable");
     case ConversionResult::listUnusable:
-      return fail("cannot read the image list " + listName + ", or it names no image; give a text file with one BMP path per line");
+      return fail("the image list names no image; give a text file with one BMP path per line");
     case ConversionResult::badFrameRate:
       return fail("the frame rate must be above 0");
     case ConversionResult::writeFailed:
@@ -178,10 +359,17 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     case ConversionResult::outOfMemory:
       return fail("out of memory");
   }
+  if (outcome.openDmlSegments > 0) {
+    std::fprintf(stderr, "bmp2avi: the video is larger than 2048 MiB, so it is an OpenDML (AVI 2.0) file of %u segments\n",
+                 outcome.openDmlSegments);
+  }
+  if (o.quiet) return 0;
   std::FILE* report = toStandardOutput ? stderr : stdout;
-  std::fprintf(report, "%s: %d frames, %d x %d, %s frames per second, %llu bytes\n",
+  std::string whitePixels;
+  if (unreadable > 0) whitePixels = ", " + std::to_string(unreadable) + (unreadable == 1 ? " entry" : " entries") + " became white pixels";
+  std::fprintf(report, "%s: %d frames, %d x %d, %s frames per second, %llu bytes%s\n",
                toStandardOutput ? "standard output" : outputName.c_str(), p.frameCount, p.frameWidth,
                p.frameHeight, describeRate(p.frameRate).c_str(),
-               static_cast<unsigned long long>(outcome.fileBytes));
+               static_cast<unsigned long long>(outcome.fileBytes), whitePixels.c_str());
   return 0;
 }

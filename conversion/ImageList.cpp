@@ -53,11 +53,15 @@ class EntrySplitter {
 std::optional<std::vector<std::string>> readImageList(const wchar_t* listPath) {
   platform::FileHandle file = platform::openByWidePath(listPath, "rb");
   if (!file) return std::nullopt;
+  return readImageListFrom(file.get());
+}
+
+std::vector<std::string> readImageListFrom(std::FILE* list) {
   std::vector<std::string> entries;
   EntrySplitter splitter(entries);
   std::array<char, 65536> block;
   std::size_t got;
-  while ((got = std::fread(block.data(), 1, block.size(), file.get())) > 0) {
+  while ((got = std::fread(block.data(), 1, block.size(), list)) > 0) {
     for (std::size_t i = 0; i < got; ++i) splitter.take(block[i]);
   }
   splitter.finish();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,5 +17,9 @@ inline constexpr std::size_t kMaxEntryBytes = 999;
 // on Windows drops it; a final line feed adds no entry. Nullopt when the
 // file cannot be opened.
 std::optional<std::vector<std::string>> readImageList(const wchar_t* listPath);
+
+// The same from an open stream, read once to its end: standard input, or a
+// pipe that cannot be read twice.
+std::vector<std::string> readImageListFrom(std::FILE* list);
 
 }  // namespace kestrio

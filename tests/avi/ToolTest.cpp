@@ -41,17 +41,87 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
            {"missing list", shellQuoted(path("nope.txt")) + " " + shellQuoted(path("o.avi")), "cannot read the image list"},
            {"missing folder", shellQuoted(list) + " " + shellQuoted(path("no/o.avi")), "cannot create"},
            {"full disk", shellQuoted(list) + " /dev/full", "writing /dev/full failed (is the disk full?)"},
-           {"too large", "--in-between 2000000000 " + shellQuoted(writeList({path("a.bmp"), path("a.bmp")}, "two.txt")) + " o.avi",
+           {"too large", "--avi1 --in-between 2000000000 " + shellQuoted(writeList({path("a.bmp"), path("a.bmp")}, "two.txt")) + " o.avi",
             "o.avi would be larger than 2048 MiB"}}) {
     SCOPED_TRACE(c.name);
     const auto result = run(c.arguments);
     EXPECT_NE(result.exitStatus, 0);
     EXPECT_NE(result.output.find("bmp2avi: " + c.message), std::string::npos) << result.output;
   }
-  const auto warned = run(shellQuoted(missing) + " " + shellQuoted(path("w.avi")));
+  const auto warned = run(shellQuoted(writeList({path("a.bmp"), path("missing.bmp")}, "half.txt")) + " " + shellQuoted(path("w.avi")));
   EXPECT_EQ(warned.exitStatus, 0);
-  EXPECT_NE(warned.output.find("warning: entry 1 \"" + path("missing.bmp") + "\" is not a readable BMP file"), std::string::npos)
+  EXPECT_NE(warned.output.find("warning: entry 2 \"" + path("missing.bmp") + "\" is not a readable BMP file"), std::string::npos)
       << warned.output;
+  EXPECT_NE(warned.output.find(" bytes, 1 entry became white pixels\n"), std::string::npos) << warned.output;
+}
+
+// No work starts and no file changes when the output would replace
+// something: an existing file without -y, or an input even with -y.
+TEST_F(Tool, ReplacesNothingUnasked) {
+  const std::string image = solidImage("a.bmp", 2, 2, 0x102030);
+  const std::string list = writeList({image, image});
+  const std::string missing = writeList({path("nope.bmp"), ""}, "missing.txt");
+  const std::string half = writeList({image, path("nope.bmp")}, "half.txt");
+  testing::writeFileBytes(path("old.avi"), {1, 2, 3});
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string message;     // empty: succeeds
+    std::string untouched;   // a file whose bytes must stay as they were
+  };
+  for (const Case& c : std::vector<Case>{
+           {"existing output", shellQuoted(list) + " " + shellQuoted(path("old.avi")), "old.avi exists; give -y to replace it", path("old.avi")},
+           {"the list as output", "-y " + shellQuoted(list) + " " + shellQuoted(list), "is also an input", list},
+           {"an image as output", "-y -o " + shellQuoted(image) + " " + shellQuoted(image), "is also an input", image},
+           {"strict", "--strict " + shellQuoted(half) + " " + shellQuoted(path("strict.avi")),
+            "1 of 2 entries cannot be read, and --strict refuses them", ""},
+           {"nothing readable", shellQuoted(missing) + " " + shellQuoted(path("none.avi")),
+            "no entry of the list is a readable BMP file", ""},
+           {"replaced with -y", "-y " + shellQuoted(list) + " " + shellQuoted(path("old.avi")), "", ""}}) {
+    SCOPED_TRACE(c.name);
+    const auto before = c.untouched.empty() ? std::vector<std::uint8_t>{} : testing::readFileBytes(c.untouched);
+    const auto result = run(c.arguments);
+    if (c.message.empty()) {
+      EXPECT_EQ(result.exitStatus, 0) << result.output;
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    if (!c.untouched.empty()) {
+      EXPECT_EQ(testing::readFileBytes(c.untouched), before);
+    }
+  }
+  EXPECT_FALSE(exists("strict.avi"));
+  EXPECT_FALSE(exists("none.avi"));
+  EXPECT_GT(testing::readFileBytes(path("old.avi")).size(), 3u);
+}
+
+// The list read once, from wherever it comes, or the images as arguments:
+// every form writes the same video as the list file does.
+TEST_F(Tool, TakesTheImagesAsPeopleGiveThem) {
+  const std::string a = solidImage("a.bmp", 3, 2, 0x112233);
+  const std::string b = solidImage("b.bmp", 3, 2, 0x445566);
+  const std::string list = writeList({a, b});
+  ASSERT_EQ(run("--in-between 3 " + shellQuoted(list) + " " + shellQuoted(path("file.avi"))).exitStatus, 0);
+  const auto expected = testing::readFileBytes(path("file.avi"));
+  struct Case {
+    const char* name;
+    std::string command;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"standard input", "--in-between 3 - " + shellQuoted(path("out.avi")) + " < " + shellQuoted(list)},
+           {"/dev/stdin", "--in-between 3 /dev/stdin " + shellQuoted(path("out.avi")) + " < " + shellQuoted(list)},
+           {"arguments", "--in-between 3 -o " + shellQuoted(path("out.avi")) + " " + shellQuoted(a) + " " + shellQuoted(b)},
+           {"a glob", "--in-between 3 -o " + shellQuoted(path("out.avi")) + " " + shellQuoted(folder_.path()) + "/*.bmp"}}) {
+    SCOPED_TRACE(c.name);
+    const auto result = run("-y " + c.command);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(testing::readFileBytes(path("out.avi")), expected);
+  }
+  const auto piped = runCommand("cat " + shellQuoted(list) + " | " + shellQuoted(BMP2AVI_TOOL_PATH) + " --in-between 3 - - 2>/dev/null | cat > " +
+                                shellQuoted(path("piped.avi")));
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_EQ(testing::readFileBytes(path("piped.avi")), expected);
 }
 
 TEST_F(Tool, HelpExplainsTheOptionsAndLimits) {

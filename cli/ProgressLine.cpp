@@ -1,0 +1,36 @@
+#include "cli/ProgressLine.h"
+
+namespace kestrio::cli {
+namespace {
+
+constexpr auto kQuietStart = std::chrono::seconds(1);
+constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::FILE* terminal, std::uint64_t bytesPerFrame)
+    : terminal_(terminal), bytesPerFrame_(bytesPerFrame), start_(Clock::now()), lastShown_(start_) {}
+
+ProgressLine::~ProgressLine() {
+  if (shown_) {
+    std::fputs("\r\033[K", terminal_);  // back to the line's start, cleared
+    std::fflush(terminal_);
+  }
+}
+
+void ProgressLine::update(std::int32_t framesDone, std::int32_t frameCount) {
+  const Clock::time_point now = Clock::now();
+  if (now - start_ < kQuietStart || (shown_ && now - lastShown_ < kRedrawEvery)) return;
+  if (framesDone >= frameCount) return;  // the summary follows at once
+  lastShown_ = now;
+  shown_ = true;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  const double megabytesPerSecond = static_cast<double>(framesDone) * static_cast<double>(bytesPerFrame_) / seconds / 1e6;
+  const double secondsLeft = seconds / framesDone * (frameCount - framesDone);
+  const auto left = static_cast<long long>(secondsLeft + 0.5);
+  std::fprintf(terminal_, "\r\033[Kframe %d of %d, %.0f MB/s, %lld:%02lld left", framesDone, frameCount, megabytesPerSecond,
+               left / 60, left % 60);
+  std::fflush(terminal_);
+}
+
+}  // namespace kestrio::cli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+namespace kestrio::cli {
+
+// One self-updating line on a terminal for a job that runs longer than about
+// a second: frames done of all, the write rate and the time left. Cleared
+// when the job ends.
+class ProgressLine {
+ public:
+  ProgressLine(std::FILE* terminal, std::uint64_t bytesPerFrame);
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  ~ProgressLine();
+
+  void update(std::int32_t framesDone, std::int32_t frameCount);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::FILE* terminal_;
+  std::uint64_t bytesPerFrame_;
+  Clock::time_point start_;
+  Clock::time_point lastShown_;
+  bool shown_ = false;
+};
+
+}  // namespace kestrio::cli
