@@ -124,10 +124,37 @@ TEST_F(Tool, TakesTheImagesAsPeopleGiveThem) {
   EXPECT_EQ(testing::readFileBytes(path("piped.avi")), expected);
 }
 
+// A job longer than a second shows one line on a terminal that updates in
+// place and is cleared at the end; none off a terminal or with --quiet.
+TEST_F(Tool, ShowsProgressOnlyOnATerminal) {
+  if (!testing::haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  // Full-HD cross-fades, some 150 a second, to /dev/null.
+  const std::string images = shellQuoted(solidImage("a.bmp", 1920, 1080, 0x102030)) + " " +
+                             shellQuoted(solidImage("b.bmp", 1920, 1080, 0xF0E0D0));
+  const std::string job = shellQuoted(BMP2AVI_TOOL_PATH) + " --fps 25 --fade 12 -y -o /dev/null " + images;
+  auto inTerminal = [&](const std::string& options) {
+    return runCommand("script -qfec " + shellQuoted(job + options) + " /dev/null < /dev/null").output;
+  };
+  const std::string shown = inTerminal("");
+  EXPECT_NE(shown.find("\r\033[Kframe "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" of 302, "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" MB/s, "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+  // Cleared before the summary, which stands alone on its line.
+  EXPECT_NE(shown.find("\r\033[K/dev/null: 302 frames"), std::string::npos) << shown;
+
+  EXPECT_EQ(inTerminal(" --quiet").find("frame "), std::string::npos);
+  const auto offTerminal = runCommand(job + " 2>&1");
+  EXPECT_EQ(offTerminal.output.find("frame "), std::string::npos) << offTerminal.output;
+  EXPECT_NE(offTerminal.output.find("/dev/null: 302 frames"), std::string::npos) << offTerminal.output;
+}
+
 TEST_F(Tool, HelpExplainsTheOptionsAndLimits) {
   const auto result = run("--help");
   EXPECT_EQ(result.exitStatus, 0);
-  for (const char* topic : {"--fps", "--rate-hundredths", "--in-between", "2048 MiB", "1, 4, 8, 16, 24 or 32", "999"}) {
+  for (const char* topic : {"--fps", "--rate-hundredths", "--in-between", "2048 MiB", "1, 4, 8, 16, 24 or 32", "999", "--hold",
+                            "--fade", "--fit", "--size", "--avi1", "--strict", "--quiet", "-y", "OpenDML",
+                            "--hold 4 --fade 1.5 -o show.avi", "--fit --size 1920x1080", "| ffmpeg -i -"}) {
     EXPECT_NE(result.output.find(topic), std::string::npos) << topic;
   }
 }
