@@ -149,6 +149,41 @@ TEST_F(Tool, ShowsProgressOnlyOnATerminal) {
   EXPECT_NE(offTerminal.output.find("/dev/null: 302 frames"), std::string::npos) << offTerminal.output;
 }
 
+// --fit scales each image into the frame whole and centred, on black, so
+// a fade between a portrait and a landscape image stays in place.
+TEST_F(Tool, FitsMixedOrientationsIntoTheFrame) {
+#ifndef KESTRIO_HAVE_FIT
+  GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
+#endif
+  const std::string portrait = solidImage("portrait.bmp", 20, 40, 0xFF0000);   // becomes 18 x 36, columns 23 to 40
+  const std::string landscape = solidImage("landscape.bmp", 80, 40, 0x00FF00); // becomes 64 x 32, rows 2 to 33
+  const auto result = run("--fit --size 64x36 --fps 1 --hold 1 --fade 1 -o " + shellQuoted(path("fit.avi")) + " " +
+                          shellQuoted(portrait) + " " + shellQuoted(landscape));
+  ASSERT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_NE(result.output.find(": 3 frames, 64 x 36, "), std::string::npos) << result.output;
+  const auto avi = testing::readFileBytes(path("fit.avi"));
+  const std::size_t frameBytes = 64 * 3 * 36;
+  // (x, y) from the top-left corner; frames are stored bottom row first.
+  auto red = [&](std::size_t frame, std::size_t x, std::size_t y) {
+    return testing::frameAt(avi, frame, frameBytes).at((35 - y) * 64 * 3 + 3 * x + 2);
+  };
+  auto green = [&](std::size_t frame, std::size_t x, std::size_t y) {
+    return testing::frameAt(avi, frame, frameBytes).at((35 - y) * 64 * 3 + 3 * x + 1);
+  };
+  struct Case {
+    std::size_t frame, x, y;
+    std::uint8_t red, green;
+  };
+  for (const Case c : {Case{0, 32, 18, 255, 0}, Case{0, 23, 0, 255, 0}, Case{0, 40, 35, 255, 0}, Case{0, 22, 18, 0, 0},
+                       Case{0, 41, 18, 0, 0}, Case{2, 32, 18, 0, 255}, Case{2, 0, 2, 0, 255}, Case{2, 63, 33, 0, 255},
+                       Case{2, 32, 1, 0, 0}, Case{2, 32, 34, 0, 0},
+                       // Halfway: both pictures where they stood.
+                       Case{1, 32, 18, 127, 127}, Case{1, 5, 18, 0, 127}, Case{1, 32, 1, 127, 0}}) {
+    EXPECT_EQ(red(c.frame, c.x, c.y), c.red) << c.frame << " at " << c.x << ", " << c.y;
+    EXPECT_EQ(green(c.frame, c.x, c.y), c.green) << c.frame << " at " << c.x << ", " << c.y;
+  }
+}
+
 TEST_F(Tool, HelpExplainsTheOptionsAndLimits) {
   const auto result = run("--help");
   EXPECT_EQ(result.exitStatus, 0);
