@@ -366,7 +366,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   if (o.quiet) return 0;
   std::FILE* report = toStandardOutput ? stderr : stdout;
   std::string whitePixels;
-  if (unreadable > 0) whitePixels = ", " + std::to_string(unreadable) + (unreadable == 1 ? " entry" : " entries") + " became white pixels";
+  if (unreadable > 0) whitePixels = ", " + std::to_string(unreadable) + (unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
   std::fprintf(report, "%s: %d frames, %d x %d, %s frames per second, %llu bytes%s\n",
                toStandardOutput ? "standard output" : outputName.c_str(), p.frameCount, p.frameWidth,
                p.frameHeight, describeRate(p.frameRate).c_str(),

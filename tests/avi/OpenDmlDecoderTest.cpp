@@ -148,5 +148,34 @@ TEST_F(OpenDmlDecoders, AFileOverFourGibReadsBackWhole) {
   EXPECT_EQ(checkWithFfmpeg(toolCommand("-") + " | ", "-", frames), std::size_t{kFrames});
 }
 
+// At exactly 2048 MiB the tool's file is the library's, byte for byte; one
+// frame more, and it is OpenDML, or refused with --avi1.
+TEST_F(OpenDmlDecoders, TheLimitIsTheLibrarysToTheByte) {
+  // A row of 29826150 pixels pads to 89478452 bytes: riffSize 224 +
+  // frames × (8 + 89478452 + 16) is 2^31 for 24 frames.
+  constexpr std::int32_t kLimitFrames = 24;
+  const std::string image = solidImage("row.bmp", 29826150, 1, 0x123456);
+  const std::string atLimit = writeList(std::vector<std::string>(kLimitFrames, image), "24.txt");
+  const std::string oneMore = writeList(std::vector<std::string>(kLimitFrames + 1, image), "25.txt");
+  ASSERT_EQ(convert(atLimit, path("library.avi")).result, ConversionResult::written);
+  EXPECT_EQ(std::filesystem::file_size(path("library.avi")), (std::uint64_t{2048} << 20) + 8);
+  const std::string tool = shellQuoted(BMP2AVI_TOOL_PATH) + " -q ";
+  EXPECT_EQ(runCommand(tool + shellQuoted(atLimit) + " " + shellQuoted(path("tool.avi")) + " 2>&1").output, "");
+  EXPECT_EQ(runCommand("cmp " + shellQuoted(path("library.avi")) + " " + shellQuoted(path("tool.avi"))).exitStatus, 0);
+  std::filesystem::remove(path("library.avi"));
+  std::filesystem::remove(path("tool.avi"));
+
+  const auto refused = runCommand(tool + "--avi1 " + shellQuoted(oneMore) + " " + shellQuoted(path("refused.avi")) + " 2>&1");
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.output.find("would be larger than 2048 MiB"), std::string::npos) << refused.output;
+  EXPECT_FALSE(exists("refused.avi"));
+  const auto past = runCommand(tool + shellQuoted(oneMore) + " " + shellQuoted(path("past.avi")) + " 2>&1");
+  EXPECT_NE(past.output.find("OpenDML (AVI 2.0) file of 3 segments"), std::string::npos) << past.output;
+  const testing::AviStructure found = testing::walkAviFile(path("past.avi"));
+  EXPECT_EQ(found.problem, "");
+  EXPECT_EQ(found.frames, std::uint64_t{kLimitFrames} + 1);
+  std::filesystem::remove(path("past.avi"));
+}
+
 }  // namespace
 }  // namespace kestrio

@@ -52,7 +52,7 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
   EXPECT_EQ(warned.exitStatus, 0);
   EXPECT_NE(warned.output.find("warning: entry 2 \"" + path("missing.bmp") + "\" is not a readable BMP file"), std::string::npos)
       << warned.output;
-  EXPECT_NE(warned.output.find(" bytes, 1 entry became white pixels\n"), std::string::npos) << warned.output;
+  EXPECT_NE(warned.output.find(" bytes, 1 entry became a white pixel\n"), std::string::npos) << warned.output;
 }
 
 // No work starts and no file changes when the output would replace
