@@ -114,6 +114,10 @@ TEST_F(OpenDmlDecoders, AFileOverFourGibReadsBackWhole) {
     const auto gst = runCommand("gst-launch-1.0 filesrc location=" + shellQuoted(avi) +
                                 " ! avidemux ! identity silent=false ! fakesink -v 2>&1 | grep -c 'last-message = chain'");
     EXPECT_EQ(gst.output, std::to_string(kFrames) + "\n");
+    // avidemux also takes it as a stream, without seeking.
+    const auto pushed = runCommand(toolCommand("-") + " | gst-launch-1.0 fdsrc ! avidemux ! identity silent=false ! fakesink -v 2>&1"
+                                   " | grep -c 'last-message = chain'");
+    EXPECT_EQ(pushed.output, std::to_string(kFrames) + "\n");
   } else {
     std::cout << "GStreamer is not installed: avidemux skipped\n";
   }
