@@ -128,25 +128,29 @@ TEST_F(Tool, TakesTheImagesAsPeopleGiveThem) {
 // place and is cleared at the end; none off a terminal or with --quiet.
 TEST_F(Tool, ShowsProgressOnlyOnATerminal) {
   if (!testing::haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
-  // Full-HD cross-fades, some 150 a second, to /dev/null.
+  // 750 full-HD cross-fades to /dev/null: seconds on any machine.
   const std::string images = shellQuoted(solidImage("a.bmp", 1920, 1080, 0x102030)) + " " +
                              shellQuoted(solidImage("b.bmp", 1920, 1080, 0xF0E0D0));
-  const std::string job = shellQuoted(BMP2AVI_TOOL_PATH) + " --fps 25 --fade 12 -y -o /dev/null " + images;
+  const std::string job = shellQuoted(BMP2AVI_TOOL_PATH) + " --fps 25 --fade 30 -y -o /dev/null " + images;
   auto inTerminal = [&](const std::string& options) {
     return runCommand("script -qfec " + shellQuoted(job + options) + " /dev/null < /dev/null").output;
   };
   const std::string shown = inTerminal("");
   EXPECT_NE(shown.find("\r\033[Kframe "), std::string::npos) << shown;
-  EXPECT_NE(shown.find(" of 302, "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" of 752, "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" MB/s, "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
-  // Cleared before the summary, which stands alone on its line.
-  EXPECT_NE(shown.find("\r\033[K/dev/null: 302 frames"), std::string::npos) << shown;
+  // Cleared before anything else is said: what follows the last progress
+  // line starts at a cleared line.
+  const std::size_t last = shown.rfind(" left");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(shown.compare(last + 5, 4, "\r\033[K"), 0) << shown;
+  EXPECT_NE(shown.find("/dev/null: 752 frames", last), std::string::npos) << shown;
 
   EXPECT_EQ(inTerminal(" --quiet").find("frame "), std::string::npos);
   const auto offTerminal = runCommand(job + " 2>&1");
   EXPECT_EQ(offTerminal.output.find("frame "), std::string::npos) << offTerminal.output;
-  EXPECT_NE(offTerminal.output.find("/dev/null: 302 frames"), std::string::npos) << offTerminal.output;
+  EXPECT_NE(offTerminal.output.find("/dev/null: 752 frames"), std::string::npos) << offTerminal.output;
 }
 
 // --fit scales each image into the frame whole and centred, on black, so
