@@ -17,7 +17,7 @@ for tool in hyperfine ffmpeg /usr/bin/time; do
   fi
 done
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIO_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRIO_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j 4 --target bmp2avi extractppt make_bench_inputs >/dev/null
 bmp2avi=$build/bin/bmp2avi
 extractppt=$build/bin/extractppt
