@@ -106,9 +106,21 @@ peak() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ { printf "%.1f MiB", $NF / 1024 }'
 }
 
+# One run of a job too large to repeat: wall time and peak memory.
+once() {
+  rm -f "$out"/*
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '
+    /Elapsed/ { n = split($NF, t, ":"); s = t[n] + 60 * t[n - 1] + (n > 2 ? 3600 * t[1] : 0) }
+    /Maximum resident/ { m = $NF / 1024 }
+    END { printf "%.2f s, %.1f MiB", s, m }'
+  rm -f "$out"/*
+}
+
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs after 1 warm-up"
 printf "%-24s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
 cat "$table"
 echo "peer: ffmpeg (cases 1-3), grep -c (case 4)"
 echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi")"
+# Past 2048 MiB: 890 full-HD frames in OpenDML segments, about 5.2 GiB.
+echo "OpenDML slideshow, 5 images, --hold 5.5 --fade 2 (5.2 GiB): $(once "$bmp2avi" -q --fps 25 --hold 5.5 --fade 2 -o "$out/show.avi" "$in"/fade-[0-4].bmp)"
