@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "bitmap/BmpFault.h"
 #include "bitmap/RgbaPixel.h"
 
 namespace kestrio {
@@ -54,8 +55,9 @@ class BitmapImage {
   bool setBitDepth(std::int32_t bits);
   bool fillStandardPalette();
 
-  // Loads a BMP file named by a narrow path; see BmpReader.cpp.
-  bool readBmp(const char* path);
+  // Loads a BMP file named by a narrow path; see BmpReader.cpp. When the
+  // system failed the load, `fault` (if given) says how.
+  bool readBmp(const char* path, BmpFault* fault = nullptr);
 
   static bool isSupportedDepth(std::int32_t bits);
   static bool hasPaletteDepth(std::int32_t bits) { return bits == 1 || bits == 4 || bits == 8; }

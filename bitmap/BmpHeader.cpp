@@ -1,9 +1,11 @@
 #include "bitmap/BmpHeader.h"
 
 #include <array>
+#include <cerrno>
 
 #include "bitmap/BitmapImage.h"
 #include "platform/FileHandles.h"
+#include "platform/SystemFailure.h"
 
 namespace kestrio {
 namespace {
@@ -66,11 +68,18 @@ BmpHeaderReading readBmpHeader(GuardedReader& in) {
 
 BmpSize readBmpSize(const char* path) {
   platform::FileHandle file = platform::openByNarrowPath(path, "rb");
-  if (!file) return {};
+  BmpSize size;
+  if (!file) {
+    if (platform::isSystemFailure(errno)) size.fault = BmpFault::systemFailure;
+    return size;
+  }
   GuardedReader in(file.get());
   const BmpHeaderReading reading = readBmpHeader(in);
-  if (reading.verdict != BmpHeaderVerdict::accepted) return {};
-  return {reading.header.width, reading.header.height};
+  size.fault = in.fault();
+  if (reading.verdict != BmpHeaderVerdict::accepted) return size;
+  size.width = reading.header.width;
+  size.height = reading.header.height;
+  return size;
 }
 
 }  // namespace kestrio

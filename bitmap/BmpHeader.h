@@ -51,6 +51,7 @@ BmpHeaderReading readBmpHeader(GuardedReader& in);
 struct BmpSize {
   std::int32_t width = 1;
   std::int32_t height = 1;
+  BmpFault fault = BmpFault::none;  // the system failed the open or a read
 };
 BmpSize readBmpSize(const char* path);
 

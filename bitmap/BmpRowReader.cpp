@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "bitmap/BitmapImage.h"
+#include "platform/SystemFailure.h"
 
 namespace kestrio {
 namespace {
@@ -14,7 +16,10 @@ constexpr std::size_t kReadBufferBytes = std::size_t{1} << 18;
 }  // namespace
 
 BmpRowReader::BmpRowReader(const char* path) : file_(platform::openByNarrowPath(path, "rb")) {
-  if (!file_) return;
+  if (!file_) {
+    if (platform::isSystemFailure(errno)) openFault_ = BmpFault::systemFailure;
+    return;
+  }
   // Rows are read a few kilobytes at a time: a larger buffer saves a system
   // call for nearly every row.
   readBuffer_.resize(kReadBufferBytes);
@@ -33,6 +38,11 @@ BmpRowReader::BmpRowReader(const char* path) : file_(platform::openByNarrowPath(
     readTables();
   }
   if (opening_ != Opening::accepted) file_.reset();
+}
+
+BmpFault BmpRowReader::fault() const {
+  if (openFault_ != BmpFault::none || !in_) return openFault_;
+  return in_->fault();
 }
 
 void BmpRowReader::readTables() {

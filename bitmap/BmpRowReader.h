@@ -34,6 +34,9 @@ class BmpRowReader {
   // The header, complete unless the file ended inside it.
   const BmpHeader& header() const { return header_; }
   bool headerComplete() const { return headerComplete_; }
+  // Set when the system failed the open or a read: then the rows are not the
+  // file's, and the caller must not pass them off as the image.
+  BmpFault fault() const;
 
   // Only once accepted:
   std::int32_t width() const { return header_.width; }
@@ -58,6 +61,7 @@ class BmpRowReader {
   platform::FileHandle file_;
   std::optional<GuardedReader> in_;
   Opening opening_ = Opening::notOpened;
+  BmpFault openFault_ = BmpFault::none;
   BmpHeader header_;
   bool headerComplete_ = false;
   std::vector<RgbaPixel> palette_;

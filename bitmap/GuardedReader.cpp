@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+
+#include "platform/StreamIo.h"
+#include "platform/SystemFailure.h"
 
 namespace kestrio {
 
 bool GuardedReader::readUnlessAtEnd(void* destination, std::size_t count) {
   if (atEnd_) return false;
-  lastCount_ = std::fread(destination, 1, count, file_);
-  atEnd_ = lastCount_ < count;
+  lastCount_ = platform::readBytes(file_, destination, count);
+  if (lastCount_ < count) noteShortRead();
   return true;
 }
 
@@ -18,15 +22,20 @@ bool GuardedReader::skipUnlessAtEnd(std::uint64_t count) {
   std::uint64_t skipped = 0;
   while (skipped < count) {
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - skipped, discard.size()));
-    const std::size_t got = std::fread(discard.data(), 1, piece, file_);
+    const std::size_t got = platform::readBytes(file_, discard.data(), piece);
     skipped += got;
     if (got < piece) {
-      atEnd_ = true;
+      noteShortRead();
       break;
     }
   }
   lastCount_ = static_cast<std::size_t>(std::min<std::uint64_t>(skipped, SIZE_MAX));
   return true;
+}
+
+void GuardedReader::noteShortRead() {
+  atEnd_ = true;
+  if (std::ferror(file_) && platform::isSystemFailure(errno)) fault_ = BmpFault::systemFailure;
 }
 
 }  // namespace kestrio

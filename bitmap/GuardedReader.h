@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bitmap/BmpFault.h"
+
 namespace kestrio {
 
 // Every read of a BMP file goes through here, so that a file that ends early
 // leaves the same result wherever it ends: a read that asks for more bytes
 // than are left takes what there is and marks the end; every read after that
 // is refused and leaves its destination as it was. Taking exactly the last
-// bytes does not mark the end. A read error counts as the end.
+// bytes does not mark the end. A read error counts as the end; one where the
+// system failed (EIO, no memory) is also kept as the reader's fault.
 class GuardedReader {
  public:
   explicit GuardedReader(std::FILE* file) : file_(file) {}
@@ -25,11 +28,15 @@ class GuardedReader {
   // Bytes that the last accepted read delivered.
   std::size_t lastCount() const { return lastCount_; }
   bool atEnd() const { return atEnd_; }
+  BmpFault fault() const { return fault_; }
 
  private:
   std::FILE* file_;
   std::size_t lastCount_ = 0;
   bool atEnd_ = false;
+  BmpFault fault_ = BmpFault::none;
+
+  void noteShortRead();
 };
 
 }  // namespace kestrio

@@ -253,6 +253,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
 
   // The entries, read once: from the arguments, a list file or standard input.
   std::vector<std::string> names;
+  std::vector<std::uint64_t> splitLines;
   std::optional<std::string> listName;
   std::string outputName;
   if (o.output) {
@@ -261,14 +262,19 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   } else {
     listName = std::string(o.positional[0]);
     outputName = std::string(o.positional[1]);
-    if (*listName == "-") {
-      names = kestrio::readImageListFrom(stdin);
-      listName.reset();
-    } else {
-      auto read = kestrio::readImageList(kestrio::cli::widePath(*listName).c_str());
-      if (!read) return fail("cannot read the image list " + *listName + "; give a text file with one BMP path per line");
-      names = std::move(*read);
+    const bool fromStandardInput = *listName == "-";
+    auto read = fromStandardInput ? kestrio::readImageListFrom(stdin, &splitLines)
+                                  : kestrio::readImageList(kestrio::cli::widePath(*listName).c_str(), &splitLines);
+    if (!read) {
+      return fail("cannot read the image list " + (fromStandardInput ? std::string("from standard input") : *listName) +
+                  ": " + std::strerror(errno) + "; give a text file with one BMP path per line");
     }
+    names = std::move(*read);
+    if (fromStandardInput) listName.reset();
+  }
+  for (const std::uint64_t line : splitLines) {
+    std::fprintf(stderr, "bmp2avi: warning: line %llu of the list has 999 bytes or more; it is read as entries of at most 999 bytes (a line of exactly 999 bytes is followed by a blank entry, a white pixel)\n",
+                 static_cast<unsigned long long>(line));
   }
   if (names.empty()) return fail("the image list names no image; give a text file with one BMP path per line");
 
@@ -295,7 +301,6 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   }
 
   const std::wstring aviPath = kestrio::cli::widePath(outputName);
-  kestrio::ConversionState state;
   kestrio::ConversionRequest request;
   request.imageNames = &names;
   request.aviPath = aviPath.c_str();
@@ -310,10 +315,11 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     const kestrio::BmpSize first = kestrio::readBmpSize(names.front().c_str());
     const kestrio::FrameSize frame = o.size ? *o.size : kestrio::FrameSize{first.width, first.height};
     request.frameSize = frame;
-    request.loadImage = [frame](const std::string& name) {
+    request.loadImage = [frame](const std::string& name, kestrio::BmpFault& fault) {
       kestrio::BitmapImage image;
-      // An entry that cannot be read stays the one white pixel it becomes anywhere.
-      if (!image.readBmp(name.c_str())) return image;
+      // An entry that cannot be read stays the one white pixel it becomes
+      // anywhere; a read the system failed stops the conversion.
+      if (!image.readBmp(name.c_str(), &fault)) return image;
       return kestrio::cli::fitToFrame(std::move(image), frame);
     };
   }
@@ -334,7 +340,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       const kestrio::FrameSize frame = request.frameSize ? *request.frameSize : kestrio::FrameSize{first.width, first.height};
       progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, kestrio::computeFrameBytes(frame.width, frame.height) + 8);
     }
-    outcome = kestrio::convertImageList(state, request);
+    outcome = kestrio::convertImageList(request);
     progress.reset();
   } catch (...) {
     progress.reset();
@@ -349,15 +355,20 @@ int kestrio::cli::toolMain(int argc, char** argv) {
                   std::to_string(p.frameCount) + " frames of " + std::to_string(p.frameWidth) + " x " +
                   std::to_string(p.frameHeight) + "); use fewer or smaller images or fewer frames. Nothing was written");
     case ConversionResult::cannotCreate:
+      if (!outcome.clashingInput.empty()) {
+        return fail(outputName + " is also an input (" + outcome.clashingInput + "); name another output file");
+      }
       return fail("cannot create " + outputName + ": " + std::strerror(errno) + "; check that its folder exists and is writable");
     case ConversionResult::listUnusable:
       return fail("the image list names no image; give a text file with one BMP path per line");
     case ConversionResult::badFrameRate:
-      return fail("the frame rate must be above 0");
+      return fail("the frame rate must be above 0 and at most 1000000 frames per second, in-between frames included");
     case ConversionResult::writeFailed:
       return fail("writing " + outputName + " failed (is the disk full?); the file is incomplete");
     case ConversionResult::outOfMemory:
       return fail("out of memory");
+    case ConversionResult::systemFailure:
+      return fail("the system failed a read of an image or refused a resource (file descriptors, memory); try again. " + outputName + ", if created, is incomplete");
   }
   if (outcome.openDmlSegments > 0) {
     std::fprintf(stderr, "bmp2avi: the video is larger than 2048 MiB, so it is an OpenDML (AVI 2.0) file of %u segments\n",

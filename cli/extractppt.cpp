@@ -79,6 +79,8 @@ std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::st
       return "cannot open input '" + input + "': " + reason;
     case ExtractionStatus::outputNotCreated:
       return "cannot create " + output + ": " + reason;
+    case ExtractionStatus::outputIsInput:
+      return output + " is the input '" + input + "' itself; choose another prefix";
     case ExtractionStatus::inputReadFailed:
       return "reading '" + input + "' failed: " + reason;
     case ExtractionStatus::inputSeekFailed:

@@ -1,12 +1,8 @@
 #include "conversion/ConversionEntry.h"
 
 // The library's one export: a thin shim that lets nothing escape to the host.
-namespace {
-// One conversion at a time per process: the host must not call BMP2AVI
-// while another call is running.
-kestrio::ConversionState conversionState;
-}  // namespace
-
+// Each call owns all it works on, so hosts may call from any number of
+// threads at once.
 extern "C" KESTRIOAVI_API int32_t BMP2AVI(const wchar_t* aviPath, const wchar_t* listPath,
                                           int32_t frameRateHundredths, int32_t inBetweenCount) {
   try {
@@ -15,7 +11,7 @@ extern "C" KESTRIOAVI_API int32_t BMP2AVI(const wchar_t* aviPath, const wchar_t*
     request.listPath = listPath;
     request.frameRateHundredths = frameRateHundredths;
     request.inBetweenCount = inBetweenCount;
-    return static_cast<int32_t>(kestrio::convertImageList(conversionState, request).result);
+    return static_cast<int32_t>(kestrio::convertImageList(request).result);
   } catch (...) {
     return KESTRIOAVI_OUT_OF_MEMORY;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "bitmap/BmpHeader.h"
@@ -11,6 +12,9 @@
 #include "conversion/OpenDmlLayout.h"
 #include "conversion/StreamedFrame.h"
 #include "platform/FileHandles.h"
+#include "platform/FileIdentity.h"
+#include "platform/StreamIo.h"
+#include "platform/WideText.h"
 
 namespace kestrio {
 namespace {
@@ -18,23 +22,30 @@ namespace {
 // Keeps every size field of the file within 32 bits.
 constexpr std::uint64_t kMaxRiffSize = std::uint64_t{2048} * 1024 * 1024;
 
-BitmapImage loadImage(const std::string& name) {
+// A failed read leaves an image that stands in; a fault is the system's.
+BitmapImage loadImage(const std::string& name, BmpFault& fault) {
   BitmapImage image;
-  image.readBmp(name.c_str());  // a failed read leaves an image that stands in
+  image.readBmp(name.c_str(), &fault);
   return image;
 }
 
+ConversionResult resultOf(BmpFault fault) {
+  return fault == BmpFault::outOfMemory ? ConversionResult::outOfMemory : ConversionResult::systemFailure;
+}
+
 // Headers, every frame of the plan, and the index. Stops at the first failed
-// write; the caller learns it from out.failed().
-void writeAllFrames(const ConversionState& state, const FramePlan& plan, const ConversionRequest& request,
-                    const AviStreamParams& params, const OpenDmlLayout* openDml, AviOutput& out) {
+// write, which the caller learns from out.failed(), or at the first image
+// that the system failed to read, which it returns.
+BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, const ConversionRequest& request,
+                        const AviStreamParams& params, const OpenDmlLayout* openDml, AviOutput& out) {
   if (openDml != nullptr) {
     openDml->writeHeaders(out);
   } else {
     writeAviHeaders(out, params);
   }
+  BmpFault fault = BmpFault::none;
   const auto load = [&](std::size_t image) {
-    return request.loadImage ? request.loadImage(state.imageNames[image]) : loadImage(state.imageNames[image]);
+    return request.loadImage ? request.loadImage(state.imageNames[image], fault) : loadImage(state.imageNames[image], fault);
   };
   std::int32_t written = 0;
   const auto beginFrame = [&] {
@@ -49,22 +60,24 @@ void writeAllFrames(const ConversionState& state, const FramePlan& plan, const C
   std::optional<BitmapImage> carried;
   std::size_t carriedImage = 0;
   const auto& runs = plan.runs();
-  for (std::size_t r = 0; r < runs.size() && !out.failed(); ++r) {
+  for (std::size_t r = 0; r < runs.size() && !out.failed() && fault == BmpFault::none; ++r) {
     const FrameRun& run = runs[r];
     const bool reused = carried && carriedImage == run.image;
     const bool neededAgain = r + 1 < runs.size() && runs[r + 1].image == run.image;
     if (!run.fades() && !reused && !neededAgain && run.frames == 1 && !request.loadImage) {
       // A frame of its own needs no picture in memory.
       beginFrame();
-      writeFrameChunkFromBmp(out, state.imageNames[run.image], params);
+      fault = writeFrameChunkFromBmp(out, state.imageNames[run.image], params);
       endFrame();
       carried.reset();
       continue;
     }
     BitmapImage current = reused ? std::move(*carried) : load(run.image);
     carried.reset();
+    if (fault != BmpFault::none) break;
     if (run.fades()) {
       BitmapImage next = load(run.image + 1);
+      if (fault != BmpFault::none) break;
       const CrossFadeFrames frames(current, next, params);
       for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
         beginFrame();
@@ -83,28 +96,40 @@ void writeAllFrames(const ConversionState& state, const FramePlan& plan, const C
       carriedImage = run.image;
     }
   }
-  if (out.failed()) return;
+  if (out.failed() || fault != BmpFault::none) return fault;
   if (openDml != nullptr) {
     openDml->writeEnd(out);
   } else {
     writeAviIndex(out, params);
   }
+  return fault;
 }
 
-}  // namespace
+// The input of this call that aviPath names, if any, by the file's identity,
+// so that links and other spellings of the same file are caught too.
+std::optional<std::string> inputAt(const ConversionRequest& request, const ConversionState& state) {
+  const std::optional<platform::FileIdentity> output = platform::identityOfWidePath(request.aviPath);
+  if (!output) return std::nullopt;  // nothing there yet: nothing to destroy
+  if (platform::identityOfWidePath(request.listPath) == output) return platform::narrowFromWide(request.listPath);
+  for (const std::string& name : state.imageNames) {
+    if (platform::identityOfNarrowPath(name.c_str()) == output) return name;
+  }
+  return std::nullopt;
+}
 
-ConversionOutcome convertImageList(ConversionState& state, const ConversionRequest& request) {
+ConversionOutcome convert(const ConversionRequest& request) {
   ConversionOutcome outcome;
   auto fail = [&outcome](ConversionResult result) {
     outcome.result = result;
     return outcome;
   };
 
-  state.reset();
+  ConversionState state;
   if (request.inBetweenCount != 0) state.inBetweenCount = std::max(request.inBetweenCount, 1);
 
-  std::optional<std::vector<std::string>> names =
-      request.imageNames != nullptr ? std::optional(*request.imageNames) : readImageList(request.listPath);
+  std::optional<std::vector<std::string>> names = request.imageNames != nullptr
+                                                       ? std::optional(*request.imageNames)
+                                                       : readImageList(request.listPath, &outcome.splitLines);
   if (!names || names->empty()) return fail(ConversionResult::listUnusable);
   state.imageNames = std::move(*names);
   const std::uint64_t imageCount = state.imageNames.size();
@@ -112,12 +137,17 @@ ConversionOutcome convertImageList(ConversionState& state, const ConversionReque
 
   if (request.frameRateHundredths <= 0) return fail(ConversionResult::badFrameRate);
   state.frameRate = static_cast<double>(request.frameRateHundredths) * 0.01;
+  if (!request.holdAndFade) state.frameRate *= static_cast<double>(state.inBetweenCount);
+  outcome.params.frameRate = state.frameRate;
+  // Above a million frames a second the frame time is below the one
+  // microsecond that the headers count in: the file would state none.
+  if (computeMicrosPerFrame(state.frameRate) == 0) return fail(ConversionResult::badFrameRate);
 
   // The first entry fixes the frame size from its headers alone, so a frame
   // too large to write is refused before any pixel memory is touched.
   const BmpSize frameSize = request.frameSize ? BmpSize{request.frameSize->width, request.frameSize->height}
                                                : readBmpSize(state.imageNames.front().c_str());
-  if (!request.holdAndFade) state.frameRate *= static_cast<double>(state.inBetweenCount);
+  if (frameSize.fault != BmpFault::none) return fail(resultOf(frameSize.fault));
   state.frameWidth = frameSize.width;
   state.frameHeight = frameSize.height;
 
@@ -144,19 +174,38 @@ ConversionOutcome convertImageList(ConversionState& state, const ConversionReque
   platform::FileHandle file;
   std::FILE* stream = request.aviStream;
   if (stream == nullptr) {
+    if (std::optional<std::string> input = inputAt(request, state)) {
+      outcome.clashingInput = std::move(*input);
+      return fail(ConversionResult::cannotCreate);
+    }
     file = platform::openByWidePath(request.aviPath, "wb");
     if (!file) return fail(ConversionResult::cannotCreate);
     stream = file.get();
   }
   AviOutput out(stream);
-  writeAllFrames(state, plan, request, params, openDml ? &*openDml : nullptr, out);
+  const BmpFault fault = writeAllFrames(state, plan, request, params, openDml ? &*openDml : nullptr, out);
 
   bool written = out.flush();
-  written = (file ? platform::closeChecked(file) : std::fflush(stream) == 0) && written;
+  written = (file ? platform::closeChecked(file) : platform::flushStream(stream)) && written;
+  if (fault != BmpFault::none) return fail(resultOf(fault));
   if (!written) return fail(ConversionResult::writeFailed);
   outcome.fileBytes = openDml ? openDml->fileBytes() : riffSize + 8;
   outcome.openDmlSegments = openDml ? openDml->segmentCount() : 0;
   return outcome;
+}
+
+}  // namespace
+
+ConversionOutcome convertImageList(const ConversionRequest& request) {
+  try {
+    return convert(request);
+  } catch (const std::bad_alloc&) {
+    // Whatever was open is closed on the way out; a file already created is
+    // left as it is, as after a failed write.
+    ConversionOutcome outcome;
+    outcome.result = ConversionResult::outOfMemory;
+    return outcome;
+  }
 }
 
 }  // namespace kestrio

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/BmpFault.h"
 #include "conversion/AviWriter.h"
 #include "conversion/ConversionState.h"
 #include "KESTRIOAVI.h"
@@ -20,6 +21,7 @@ enum class ConversionResult : std::int32_t {
   badFrameRate = KESTRIOAVI_BAD_FRAME_RATE,
   writeFailed = KESTRIOAVI_WRITE_FAILED,
   outOfMemory = KESTRIOAVI_OUT_OF_MEMORY,
+  systemFailure = KESTRIOAVI_SYSTEM_FAILURE,
   written = KESTRIOAVI_SUCCESS,
 };
 
@@ -47,8 +49,9 @@ struct ConversionRequest {
   std::optional<FrameSize> frameSize;         // instead of the first image's
   bool openDmlPastLimit = false;              // an OpenDML file instead of the refusal over 2048 MiB
   // Loads every image instead of the BMP reader (to fit it, say); frames
-  // are then never streamed from the file.
-  std::function<BitmapImage(const std::string& name)> loadImage;
+  // are then never streamed from the file. It sets `fault` where the system
+  // failed the read, as the reader does, and the conversion stops there.
+  std::function<BitmapImage(const std::string& name, BmpFault& fault)> loadImage;
   // Called after every frame written.
   std::function<void(std::int32_t framesWritten, std::int32_t frameCount)> progress;
 };
@@ -58,10 +61,13 @@ struct ConversionOutcome {
   AviStreamParams params;        // what the file states, once the sizes are known
   std::uint64_t fileBytes = 0;   // the length of the file written
   std::uint32_t openDmlSegments = 0;  // the RIFF segments of an OpenDML file; 0 for AVI 1.0
+  std::string clashingInput;     // cannotCreate: the input that aviPath is (the list or an entry)
+  std::vector<std::uint64_t> splitLines;  // list lines that gave more than one entry
 };
 
 // The whole conversion: list, frame size, size limit, then headers, frames
-// and index in one forward pass.
-ConversionOutcome convertImageList(ConversionState& state, const ConversionRequest& request);
+// and index in one forward pass. It works only on what it owns, so any
+// number of calls may run at once, each on its own output.
+ConversionOutcome convertImageList(const ConversionRequest& request);
 
 }  // namespace kestrio

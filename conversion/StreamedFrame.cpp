@@ -7,18 +7,20 @@
 
 namespace kestrio {
 
-void writeFrameChunkFromBmp(AviOutput& out, const std::string& path, const AviStreamParams& p) {
+BmpFault writeFrameChunkFromBmp(AviOutput& out, const std::string& path, const AviStreamParams& p) {
   const std::uint64_t rowBytes = computeFrameRowBytes(p.frameWidth);
   if (rowBytes > out.capacity()) {  // rows too wide to claim whole go through the image
     BitmapImage image;
-    image.readBmp(path.c_str());
-    writeFrameChunk(out, image, p);
-    return;
+    BmpFault fault = BmpFault::none;
+    image.readBmp(path.c_str(), &fault);
+    if (fault == BmpFault::none) writeFrameChunk(out, image, p);
+    return fault;
   }
   BmpRowReader reader(path.c_str());
   if (reader.opening() != BmpRowReader::Opening::accepted) {
+    if (reader.fault() != BmpFault::none) return reader.fault();
     writeFrameChunk(out, BitmapImage{}, p);  // a failed load leaves one white pixel
-    return;
+    return BmpFault::none;
   }
   writeFrameChunkHeader(out, p);
   const std::int32_t coveredRows = std::min(reader.height(), p.frameHeight);
@@ -30,6 +32,7 @@ void writeFrameChunkFromBmp(AviOutput& out, const std::string& path, const AviSt
     std::memset(row + pixelBytes, 0, static_cast<std::size_t>(rowBytes) - pixelBytes);
   }
   out.writeZeros(static_cast<std::size_t>(rowBytes * static_cast<std::uint64_t>(p.frameHeight - coveredRows)));
+  return reader.fault();
 }
 
 }  // namespace kestrio

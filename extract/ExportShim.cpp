@@ -14,6 +14,7 @@ ExtractPPTResult resultOf(kestrio::ExtractionStatus status) {
       return EXTRACTPPT_SUCCESS;
     case ExtractionStatus::inputNotOpened:
     case ExtractionStatus::outputNotCreated:
+    case ExtractionStatus::outputIsInput:
       return EXTRACTPPT_CANNOT_OPEN_FILE;
     case ExtractionStatus::inputReadFailed:
     case ExtractionStatus::inputSeekFailed:

@@ -10,7 +10,9 @@
 #include "extract/PictureCopy.h"
 #include "extract/SignatureMatcher.h"
 #include "platform/FileHandles.h"
+#include "platform/FileIdentity.h"
 #include "platform/FilePosition.h"
+#include "platform/StreamIo.h"
 
 namespace kestrio {
 namespace {
@@ -36,8 +38,11 @@ ExtractionOutcome extractPictures(std::FILE* input, const platform::FileName& pr
   std::vector<std::uint8_t> scanBlock(kBlockSize);
   std::int64_t blockOffset = 0;
   std::uint64_t pictureNumber = 1;
+  // An output name may lead to the input (a link, another spelling, a prefix
+  // that makes its name): creating it would destroy what is being scanned.
+  const std::optional<platform::FileIdentity> inputIdentity = platform::identityOfStream(input);
   for (;;) {
-    const std::size_t count = std::fread(scanBlock.data(), 1, scanBlock.size(), input);
+    const std::size_t count = platform::readBytes(input, scanBlock.data(), scanBlock.size());
     if (std::ferror(input)) return stopWith(std::move(outcome), {ExtractionStatus::inputReadFailed, errno});
     if (count == 0) return outcome;
 
@@ -53,7 +58,9 @@ ExtractionOutcome extractPictures(std::FILE* input, const platform::FileName& pr
       platform::FileName outputName = prefix;
       platform::appendAscii(outputName, std::to_string(pictureNumber++) + ".jpg");
 
-      StepResult step = seekTo(input, pictureStart);
+      StepResult step;
+      if (inputIdentity && platform::identityOfFileName(outputName) == inputIdentity) step.status = ExtractionStatus::outputIsInput;
+      if (step.status == ok) step = seekTo(input, pictureStart);
       if (step.status == ok) step = copyRestToFile(outputName, input, pictureStart);
       if (step.status == ok) {
         ++outcome.picturesWritten;

@@ -7,6 +7,7 @@ enum class ExtractionStatus {
   completed,
   inputNotOpened,
   outputNotCreated,
+  outputIsInput,      // the output's name leads to the input itself: it is not created
   inputReadFailed,    // a read failed before the end of the input
   inputSeekFailed,    // the input cannot be positioned at a picture (a pipe)
   outputWriteFailed,  // a write or the close of an output file failed

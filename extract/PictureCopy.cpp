@@ -8,6 +8,7 @@
 #include "platform/FileHandles.h"
 #include "platform/FilePosition.h"
 #include "platform/KernelCopy.h"
+#include "platform/StreamIo.h"
 
 namespace kestrio {
 namespace {
@@ -16,12 +17,10 @@ StepResult copyThroughStdio(std::FILE* input, std::FILE* output) {
   // Its own block, so that the scan's block survives the copy.
   std::vector<std::uint8_t> copyBlock(kBlockSize);
   for (;;) {
-    const std::size_t count = std::fread(copyBlock.data(), 1, copyBlock.size(), input);
+    const std::size_t count = platform::readBytes(input, copyBlock.data(), copyBlock.size());
     if (std::ferror(input)) return {ExtractionStatus::inputReadFailed, errno};
     if (count == 0) return {};
-    if (std::fwrite(copyBlock.data(), 1, count, output) != count) {
-      return {ExtractionStatus::outputWriteFailed, errno};
-    }
+    if (!platform::writeBytes(output, copyBlock.data(), count)) return {ExtractionStatus::outputWriteFailed, errno};
   }
 }
 

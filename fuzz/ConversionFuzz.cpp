@@ -121,8 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.aviPath = wideAvi.c_str();
   request.frameRateHundredths = static_cast<std::int8_t>(data[0]);
   request.inBetweenCount = static_cast<std::int8_t>(data[1]) % 5;
-  static kestrio::ConversionState state;  // kept between calls, as the export keeps it
-  const kestrio::ConversionOutcome outcome = kestrio::convertImageList(state, request);
+  const kestrio::ConversionOutcome outcome = kestrio::convertImageList(request);
 
   using kestrio::ConversionResult;
   const ConversionResult result = outcome.result;

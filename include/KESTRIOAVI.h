@@ -24,17 +24,24 @@
 extern "C" {
 #endif
 
-/* Results of BMP2AVI. Except for KESTRIOAVI_WRITE_FAILED, a failure leaves
-   aviPath as it was: nothing is created, truncated or written. */
+/* Results of BMP2AVI. Results 1 to 4 leave aviPath as it was: nothing is
+   created, truncated or written. Results 5, 6 and 7 may come after aviPath
+   was created: the incomplete file is then left where it is. */
 enum {
   KESTRIOAVI_SUCCESS = 999,        /* the AVI file was written */
   KESTRIOAVI_TOO_LARGE = 1,        /* the file would exceed 2048 MiB (RIFF size) */
-  KESTRIOAVI_CANNOT_CREATE = 2,    /* aviPath cannot be opened for writing */
-  KESTRIOAVI_LIST_UNUSABLE = 3,    /* the list cannot be opened, or holds no entry */
-  KESTRIOAVI_BAD_FRAME_RATE = 4,   /* frameRateHundredths is 0 or below */
-  KESTRIOAVI_WRITE_FAILED = 5,     /* a write or the close failed (a full disk);
-                                      the incomplete file is left where it is */
-  KESTRIOAVI_OUT_OF_MEMORY = 6     /* the memory the conversion needs cannot be had */
+  KESTRIOAVI_CANNOT_CREATE = 2,    /* aviPath cannot be opened for writing, or is
+                                      the list or a listed image (same file) */
+  KESTRIOAVI_LIST_UNUSABLE = 3,    /* the list cannot be opened or read, or holds
+                                      no entry */
+  KESTRIOAVI_BAD_FRAME_RATE = 4,   /* frameRateHundredths is 0 or below, or the
+                                      frame rate (times inBetweenCount) is above
+                                      1,000,000 frames per second */
+  KESTRIOAVI_WRITE_FAILED = 5,     /* a write or the close failed (a full disk) */
+  KESTRIOAVI_OUT_OF_MEMORY = 6,    /* the memory the conversion needs cannot be had */
+  KESTRIOAVI_SYSTEM_FAILURE = 7    /* the system failed a read of an image (EIO)
+                                      or refused a resource (no free file
+                                      descriptor, no memory for a file) */
 };
 
 /* Writes aviPath: one uncompressed 24-bit video stream whose frames are the
@@ -42,13 +49,15 @@ enum {
    aviPath, listPath  zero-terminated wide paths; an existing aviPath is replaced.
    listPath           a text file, one narrow BMP path per line; blank lines are
                       entries, lines are read in pieces of at most 999 bytes.
-                      An image that cannot be read becomes one white pixel;
-                      the first image fixes the frame size.
+                      An image that cannot be read as one (missing, no
+                      permission, not BMP, refused header) becomes one white
+                      pixel; the first image fixes the frame size.
    frameRateHundredths  images per second times 100 (2500 is 25 per second).
    inBetweenCount     frames per image when a next image follows: 2 or more adds
                       cross-faded frames and multiplies the frame rate by it,
                       so every image keeps its time on screen; below 2 adds none.
-   Not reentrant: one conversion at a time per process. */
+   Each call keeps all it works on to itself and nothing between calls: any
+   number of threads may call at once, each with its own aviPath. */
 KESTRIOAVI_API int32_t BMP2AVI(const wchar_t* aviPath, const wchar_t* listPath,
                                int32_t frameRateHundredths, int32_t inBetweenCount);
 

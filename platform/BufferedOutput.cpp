@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/StreamIo.h"
+
 namespace kestrio::platform {
 
 BufferedOutput::BufferedOutput(std::FILE* file, std::size_t capacity)
@@ -35,8 +37,7 @@ std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {
 
 bool BufferedOutput::flush() {
   if (used_ > 0 && !failed_) {
-    failed_ = std::fwrite(buffer_.data(), 1, used_, file_) != used_ ||
-              std::fflush(file_) != 0;
+    failed_ = !writeBytes(file_, buffer_.data(), used_) || !flushStream(file_);
   }
   used_ = 0;
   return !failed_;

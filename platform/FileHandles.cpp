@@ -1,16 +1,32 @@
 #include "platform/FileHandles.h"
 
+#include <cerrno>
 #include <string>
 
 #include "platform/WideText.h"
 
 namespace kestrio::platform {
+namespace {
+
+template <typename Open>
+FileHandle openRetrying(const char* mode, Open open) {
+  std::FILE* file;
+  do {
+    errno = 0;
+    file = open();
+  } while (file == nullptr && errno == EINTR);
+  if (file != nullptr && mode[0] != 'r') std::setvbuf(file, nullptr, _IONBF, 0);
+  return FileHandle(file);
+}
+
+}  // namespace
 
 FileHandle openByWidePath(const wchar_t* path, const char* mode) {
   if (path == nullptr) return nullptr;
 #if defined(_WIN32)
   const std::string narrowMode(mode);
-  return FileHandle(_wfopen(path, std::wstring(narrowMode.begin(), narrowMode.end()).c_str()));
+  const std::wstring wideMode(narrowMode.begin(), narrowMode.end());
+  return openRetrying(mode, [&] { return _wfopen(path, wideMode.c_str()); });
 #else
   return openByNarrowPath(narrowFromWide(path).c_str(), mode);
 #endif
@@ -18,7 +34,7 @@ FileHandle openByWidePath(const wchar_t* path, const char* mode) {
 
 FileHandle openByNarrowPath(const char* path, const char* mode) {
   if (path == nullptr) return nullptr;
-  return FileHandle(std::fopen(path, mode));
+  return openRetrying(mode, [&] { return std::fopen(path, mode); });
 }
 
 FileHandle openByFileName(const FileName& name, const char* mode) {
@@ -31,7 +47,8 @@ FileHandle openByFileName(const FileName& name, const char* mode) {
 
 bool closeChecked(FileHandle& file) {
   if (!file) return false;
-  return std::fclose(file.release()) == 0;
+  errno = 0;
+  return std::fclose(file.release()) == 0 || errno == EINTR;
 }
 
 }  // namespace kestrio::platform

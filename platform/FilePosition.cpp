@@ -2,9 +2,13 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
 namespace kestrio::platform {
 
-bool seekFromStart(std::FILE* file, std::int64_t position) {
+namespace {
+
+bool seekOnce(std::FILE* file, std::int64_t position) {
 #if defined(_WIN32)
   return _fseeki64(file, position, SEEK_SET) == 0;
 #else
@@ -12,6 +16,16 @@ bool seekFromStart(std::FILE* file, std::int64_t position) {
                 "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
   return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
 #endif
+}
+
+}  // namespace
+
+bool seekFromStart(std::FILE* file, std::int64_t position) {
+  for (;;) {
+    errno = 0;
+    if (seekOnce(file, position)) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 }  // namespace kestrio::platform

@@ -49,14 +49,13 @@ class ConversionFixture : public ::testing::Test {
     request.aviPath = avi.c_str();
     request.frameRateHundredths = rateHundredths;
     request.inBetweenCount = inBetween;
-    return convertImageList(state_, request);
+    return convertImageList(request);
   }
 
   std::string path(const std::string& name) const { return folder_.file(name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(folder_.file(name)); }
 
   ScratchFolder folder_;
-  ConversionState state_;
 };
 
 }  // namespace kestrio::testing

@@ -58,7 +58,7 @@ TEST_F(Conversion, InBetweenFramesLeadFromEachImageToTheNext) {
   ASSERT_EQ(avi.size(), outcome.fileBytes);
   EXPECT_EQ(u32At(avi, 48), 9u);       // dwTotalFrames
   EXPECT_EQ(u32At(avi, 32), 10000u);   // 25 images a second, 4 frames each: 100 frames a second
-  EXPECT_DOUBLE_EQ(state_.frameRate, 100.0);
+  EXPECT_DOUBLE_EQ(outcome.params.frameRate, 100.0);
   // Red goes 0 → 255 → 16 in steps of a quarter, truncated.
   const std::uint8_t reds[] = {0, 63, 127, 191, 255, 195, 135, 75, 16};
   for (std::size_t frame = 0; frame < 9; ++frame) EXPECT_EQ(frameAt(avi, frame, 4)[2], reds[frame]) << frame;
@@ -82,16 +82,17 @@ TEST_F(Conversion, FrameCountsAndRates) {
            {"count 0 is 1", three, 2500, 0, 3, 40000, 25.0},
            {"negative count is 1", three, 2500, -7, 3, 40000, 25.0},
            {"count 2", three, 100, 2, 5, 500000, 2.0},
-           {"one hundredth", three, 1, 1, 3, 100000000, 0.01}}) {
+           {"one hundredth", three, 1, 1, 3, 100000000, 0.01},
+           {"a million a second, the most the file states", three, 100000, 1000, 2001, 1, 1000000.0}}) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(convert(c.list, path("out.avi"), c.rate, c.inBetween).result, ConversionResult::written);
+    const ConversionOutcome outcome = convert(c.list, path("out.avi"), c.rate, c.inBetween);
+    ASSERT_EQ(outcome.result, ConversionResult::written);
     const Bytes avi = readFileBytes(path("out.avi"));
     EXPECT_EQ(u32At(avi, 48), c.frames);
     EXPECT_EQ(u32At(avi, 140), c.frames);
     EXPECT_EQ(u32At(avi, 32), c.micros);
     EXPECT_EQ(u32At(avi, 128), c.micros);
-    EXPECT_DOUBLE_EQ(state_.frameRate, c.frameRate);
-    EXPECT_EQ(state_.inBetweenCount, std::max(c.inBetween, 1));
+    EXPECT_DOUBLE_EQ(outcome.params.frameRate, c.frameRate);
   }
 }
 
@@ -102,8 +103,6 @@ TEST_F(Conversion, UnreadableEntriesStandInAsAWhitePixel) {
   EXPECT_EQ(frameAt(avi, 0, 8), (Bytes{0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0, 0}));
   EXPECT_EQ(frameAt(avi, 1, 8), (Bytes{255, 255, 255, 0, 0, 0, 0, 0}));
   EXPECT_EQ(frameAt(avi, 2, 8), (Bytes{255, 255, 255, 0, 0, 0, 0, 0}));
-  ASSERT_EQ(state_.imageNames.size(), 3u);  // the names stay after the call
-  EXPECT_EQ(state_.imageNames[1], "");
 }
 
 TEST_F(Conversion, AnUnreadableFirstEntryMakesEveryFrameOnePixel) {
@@ -125,6 +124,7 @@ TEST_F(Conversion, RefusalsLeaveTheOutputAsItWas) {
     std::string list;
     std::int32_t rate;
     ConversionResult result;
+    std::int32_t inBetween = 0;
   };
   for (const Case& c : std::vector<Case>{
            {"missing list", path("missing.txt"), 2500, ConversionResult::listUnusable},
@@ -132,14 +132,44 @@ TEST_F(Conversion, RefusalsLeaveTheOutputAsItWas) {
            {"empty list", empty, 2500, ConversionResult::listUnusable},
            {"missing list and no rate", path("missing.txt"), 0, ConversionResult::listUnusable},
            {"rate 0", list, 0, ConversionResult::badFrameRate},
-           {"negative rate", list, -2500, ConversionResult::badFrameRate}}) {
+           {"negative rate", list, -2500, ConversionResult::badFrameRate},
+           // The headers count a frame's time in whole microseconds.
+           {"a hundredth above a million a second", list, 100000001, ConversionResult::badFrameRate},
+           {"rate times in-between count above a million", list, 1000000, ConversionResult::badFrameRate, 101},
+           {"in-between count alone above a million", list, 100, ConversionResult::badFrameRate, 1000001}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(convert(c.list, path("new.avi"), c.rate).result, c.result);
+    EXPECT_EQ(convert(c.list, path("new.avi"), c.rate, c.inBetween).result, c.result);
     EXPECT_FALSE(exists("new.avi"));
-    EXPECT_EQ(convert(c.list, path("existing.avi"), c.rate).result, c.result);
+    EXPECT_EQ(convert(c.list, path("existing.avi"), c.rate, c.inBetween).result, c.result);
     EXPECT_EQ(readFileBytes(path("existing.avi")), (Bytes{1, 2, 3}));
   }
   EXPECT_EQ(convert(list, path("no such folder/out.avi")).result, ConversionResult::cannotCreate);
+}
+
+TEST_F(Conversion, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsCreated) {
+  const std::string list = writeList({solidImage("a.bmp", 2, 1, 0x010203), solidImage("b.bmp", 1, 1, 0x040506)});
+  std::filesystem::create_hard_link(path("b.bmp"), path("b-link.bmp"));
+  struct Case {
+    const char* name;
+    std::string aviPath;
+    std::string clashing;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the list", list, list},
+           {"the list by another spelling", folder_.path() + "/./list.txt", list},
+           {"the second image", path("b.bmp"), path("b.bmp")},
+           {"a hard link to an image", path("b-link.bmp"), path("b.bmp")}}) {
+    SCOPED_TRACE(c.name);
+    const Bytes before = readFileBytes(c.aviPath);
+    for (const std::int32_t inBetween : {0, 3}) {
+      const ConversionOutcome outcome = convert(list, c.aviPath, 2500, inBetween);
+      EXPECT_EQ(outcome.result, ConversionResult::cannotCreate);
+      EXPECT_EQ(outcome.clashingInput, testing::narrowFromUtf8(c.clashing));
+      EXPECT_EQ(readFileBytes(c.aviPath), before);
+    }
+  }
+  EXPECT_EQ(convert(list, path("out.avi")).result, ConversionResult::written);
+  EXPECT_EQ(convert(list, path("out.avi")).result, ConversionResult::written);  // an earlier output is no input
 }
 
 TEST_F(Conversion, TheSizeLimitIsExactly2048MiB) {
@@ -147,12 +177,12 @@ TEST_F(Conversion, TheSizeLimitIsExactly2048MiB) {
   // and 67108857 frames make a RIFF size of exactly 2^31.
   const std::string list = writeList({solidImage("a.bmp", 2, 1, 0x010203), solidImage("b.bmp", 2, 1, 0x040506)});
   testing::writeFileBytes(path("existing.avi"), {9});
-  const ConversionOutcome refused = convert(list, path("existing.avi"), 2500, 67108857);
+  const ConversionOutcome refused = convert(list, path("existing.avi"), 1, 67108857);
   EXPECT_EQ(refused.result, ConversionResult::tooLarge);
   EXPECT_EQ(computeRiffSize(refused.params), 2147483648u + 32);
   EXPECT_EQ(readFileBytes(path("existing.avi")), (Bytes{9}));
 
-  const ConversionOutcome accepted = convert(list, testing::kNullDevice, 2500, 67108856);
+  const ConversionOutcome accepted = convert(list, testing::kNullDevice, 1, 67108856);
   EXPECT_EQ(accepted.result, ConversionResult::written);
   EXPECT_EQ(computeRiffSize(accepted.params), 2147483648u);
   EXPECT_EQ(accepted.fileBytes, 2147483648u + 8);

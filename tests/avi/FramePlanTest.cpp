@@ -56,7 +56,7 @@ TEST_F(HoldAndFadeConversion, FramesAreTheHeldImagesAndTheReferenceBlend) {
     EXPECT_EQ(total, 2 + 3 + 2 + 3 + 2);
     reported.push_back(done);
   };
-  const ConversionOutcome outcome = convertImageList(state_, request);
+  const ConversionOutcome outcome = convertImageList(request);
   ASSERT_EQ(outcome.result, ConversionResult::written);
   EXPECT_EQ(outcome.params.frameCount, 12);
   EXPECT_EQ(outcome.params.frameRate, 10.0);  // the rate as given, not multiplied

@@ -104,11 +104,10 @@ TEST(HostileHeaders, AFrameOfAHugeFirstEntryIsRefusedWithoutTouchingMemory) {
     testing::writeFileBytes(list, Bytes(image.begin(), image.end()));
     const std::wstring wideList = testing::wideFromUtf8(list), wideAvi = testing::wideFromUtf8(folder.file("out.avi"));
     const std::int64_t growth = peakGrowthKiB([&] {
-      ConversionState state;
       ConversionRequest request;
       request.listPath = wideList.c_str();
       request.aviPath = wideAvi.c_str();
-      if (convertImageList(state, request).result != ConversionResult::tooLarge) _exit(2);
+      if (convertImageList(request).result != ConversionResult::tooLarge) _exit(2);
     });
     ASSERT_GE(growth, 0) << width << " x " << height << " was not refused as too large";
     std::cout << "  a " << width << " x " << height << " first entry: peak memory grew by " << growth << " KiB\n";

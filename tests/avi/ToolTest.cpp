@@ -41,7 +41,8 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
            {"missing list", shellQuoted(path("nope.txt")) + " " + shellQuoted(path("o.avi")), "cannot read the image list"},
            {"missing folder", shellQuoted(list) + " " + shellQuoted(path("no/o.avi")), "cannot create"},
            {"full disk", shellQuoted(list) + " /dev/full", "writing /dev/full failed (is the disk full?)"},
-           {"too large", "--avi1 --in-between 2000000000 " + shellQuoted(writeList({path("a.bmp"), path("a.bmp")}, "two.txt")) + " o.avi",
+           {"too fast", "--fps 1000 --in-between 1001 " + shellQuoted(list) + " o.avi", "the frame rate must be above 0 and at most 1000000 frames per second"},
+           {"too large", "--avi1 --fps 0.01 --in-between 100000000 " + shellQuoted(writeList({path("a.bmp"), path("a.bmp")}, "two.txt")) + " o.avi",
             "o.avi would be larger than 2048 MiB"}}) {
     SCOPED_TRACE(c.name);
     const auto result = run(c.arguments);
@@ -53,6 +54,12 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
   EXPECT_NE(warned.output.find("warning: entry 2 \"" + path("missing.bmp") + "\" is not a readable BMP file"), std::string::npos)
       << warned.output;
   EXPECT_NE(warned.output.find(" bytes, 1 entry became a white pixel\n"), std::string::npos) << warned.output;
+  // A line of exactly 999 bytes and its line feed give two entries, the second blank.
+  const std::string longLine = writeList({path("a.bmp"), std::string(999, 'x')}, "long.txt");
+  const auto split = run(shellQuoted(longLine) + " " + shellQuoted(path("s.avi")));
+  EXPECT_EQ(split.exitStatus, 0);
+  EXPECT_NE(split.output.find("warning: line 2 of the list has 999 bytes or more"), std::string::npos) << split.output;
+  EXPECT_NE(split.output.find(": 3 frames"), std::string::npos) << split.output;
 }
 
 // No work starts and no file changes when the output would replace

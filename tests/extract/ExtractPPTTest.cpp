@@ -233,6 +233,28 @@ TEST_F(ExtractPPTTest, StopsWithResultOneWhenAnOutputCannotBeCreated) {
   }
 }
 
+// Creating such an output would empty the input before it is scanned.
+TEST_F(ExtractPPTTest, AnOutputThatIsTheInputCountsAsOneThatCannotBeCreated) {
+  const Bytes input = joined({filler(3), kJfif, filler(5), kJfif, kJfif});
+  const std::string linkedInput = inputPath;
+  for (const bool byLink : {false, true}) {
+    SCOPED_TRACE(byLink ? "a hard link to the input" : "the input's own name");
+    fs::remove_all(outFolder);
+    fs::create_directory(outFolder);
+    inputPath = byLink ? linkedInput : outPrefix + "2.jpg";
+    testing::writeFileBytes(inputPath, input);
+    if (byLink) fs::create_hard_link(inputPath, outPrefix + "2.jpg");
+    const std::wstring prefix = testing::wideFromUtf8(outPrefix);
+    const Run run = extract(&prefix);
+    EXPECT_EQ(run.result, EXTRACTPPT_CANNOT_OPEN_FILE);
+    EXPECT_EQ(run.errorText, kMessage);
+    EXPECT_EQ(testing::readFileBytes(inputPath), input);
+    auto expectedNow = expected(input, {3});
+    expectedNow["p2.jpg"] = input;
+    EXPECT_EQ(pictures(), expectedNow);
+  }
+}
+
 TEST_F(ExtractPPTTest, MissingInputGivesTheMessageAndResultOne) {
   const std::wstring missing = testing::wideFromUtf8(scratch.file("missing.ppt"));
   const std::wstring prefix = testing::wideFromUtf8(outPrefix);

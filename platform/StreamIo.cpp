@@ -1,0 +1,52 @@
+#include "platform/StreamIo.h"
+
+#include <cerrno>
+
+namespace kestrio::platform {
+
+std::size_t readBytes(std::FILE* file, void* destination, std::size_t count) {
+  auto* into = static_cast<unsigned char*>(destination);
+  std::size_t total = 0;
+  while (total < count) {
+    errno = 0;
+    const std::size_t got = std::fread(into + total, 1, count - total, file);
+    total += got;
+    if (total == count || std::feof(file)) break;
+    if (std::ferror(file)) {
+      if (errno != EINTR) break;
+      std::clearerr(file);  // nothing was lost: the interrupted read took no bytes
+    } else if (got == 0) {
+      break;
+    }
+  }
+  return total;
+}
+
+bool writeBytes(std::FILE* file, const void* bytes, std::size_t count) {
+  const auto* from = static_cast<const unsigned char*>(bytes);
+  while (count > 0) {
+    errno = 0;
+    const std::size_t put = std::fwrite(from, 1, count, file);
+    from += put;
+    count -= put;
+    if (count == 0) break;
+    if (errno == EINTR) {
+      std::clearerr(file);  // an unbuffered stream reports exactly what reached the file
+    } else if (std::ferror(file) || put == 0) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool flushStream(std::FILE* file) {
+  for (;;) {
+    errno = 0;
+    if (std::fflush(file) == 0) return true;
+    if (errno != EINTR) return false;
+    std::clearerr(file);
+  }
+}
+
+}  // namespace kestrio::platform
