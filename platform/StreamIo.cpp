@@ -11,11 +11,11 @@ std::size_t readBytes(std::FILE* file, void* destination, std::size_t count) {
     errno = 0;
     const std::size_t got = std::fread(into + total, 1, count - total, file);
     total += got;
-    if (total == count || std::feof(file)) break;
+    if (total == count) break;
     if (std::ferror(file)) {
       if (errno != EINTR) break;
       std::clearerr(file);  // nothing was lost: the interrupted read took no bytes
-    } else if (got == 0) {
+    } else if (std::feof(file) || got == 0) {
       break;
     }
   }

@@ -4,11 +4,20 @@
 
 namespace kestrio::platform {
 
-// Errors that say the system failed the call, not that the file is unfit:
-// no descriptor or memory to be had, or the device failing a read. A file
-// that is missing, forbidden or a folder is none of these.
-inline bool isSystemFailure(int error) {
-  return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS || error == EIO;
+// Errors that say a file cannot be read as one: it is missing, forbidden, a
+// folder, or its name is not one. Every other error of an open or a read is
+// the system failing the call (no descriptor or memory to be had, a device
+// failing a read), which says nothing about the file and must be reported.
+inline bool isUnfitFile(int error) {
+  switch (error) {
+    case ENOENT: case ENOTDIR: case EACCES: case EPERM: case EISDIR: case ENAMETOOLONG:
+    case ELOOP: case ENXIO: case ENODEV: case EINVAL: case EOVERFLOW: case EFBIG: case ETXTBSY:
+      return true;
+    default:
+      return false;
+  }
 }
+
+inline bool isSystemFailure(int error) { return !isUnfitFile(error); }
 
 }  // namespace kestrio::platform
