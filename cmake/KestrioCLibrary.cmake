@@ -35,8 +35,12 @@ function(kestrio_c_library name)
     # symbol left undefined fails the link instead of the host's dlopen.
     target_link_options(${name} PRIVATE
       "LINKER:--version-script=${map}"
-      "LINKER:--exclude-libs,ALL"
-      "LINKER:--no-undefined")
+      "LINKER:--exclude-libs,ALL")
+    # clang's ThreadSanitizer runtime lives in the host program, which the
+    # library's sanitizer calls reach only once loaded.
+    if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
+      target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+    endif()
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
   endif()
 
