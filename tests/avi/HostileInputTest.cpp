@@ -115,6 +115,39 @@ TEST(HostileHeaders, AFrameOfAHugeFirstEntryIsRefusedWithoutTouchingMemory) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KESTRIO_SANITIZED 1
+#endif
+
+TEST(HostileHeaders, MemoryThatCannotBeHadIsReportedAfterTheFileWasCreated) {
+#ifdef KESTRIO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+  // Two 8000 x 8000 images, headers only: a cross-fade holds 256 MB grids,
+  // more than the 384 MiB of address space that the child may have.
+  testing::ScratchFolder folder;
+  const Bytes header = headersOnly(8000, 8000, 24);
+  testing::writeFileBytes(folder.file("a.bmp"), header);
+  testing::writeFileBytes(folder.file("b.bmp"), header);
+  const std::string names = folder.file("a.bmp") + "\n" + folder.file("b.bmp") + "\n";
+  testing::writeFileBytes(folder.file("list.txt"), Bytes(names.begin(), names.end()));
+  const std::wstring wideList = testing::wideFromUtf8(folder.file("list.txt"));
+  const std::wstring wideAvi = testing::wideFromUtf8(folder.file("out.avi"));
+  const std::int64_t growth = peakGrowthKiB([&] {
+    const rlimit limit{384u << 20, 384u << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    ConversionRequest request;
+    request.listPath = wideList.c_str();
+    request.aviPath = wideAvi.c_str();
+    request.inBetweenCount = 2;
+    if (convertImageList(request).result != ConversionResult::outOfMemory) _exit(2);
+  });
+  EXPECT_GE(growth, 0) << "not reported as out of memory";
+  // As after a failed write, the incomplete file stays.
+  EXPECT_TRUE(std::filesystem::exists(folder.file("out.avi")));
+#endif
+}
+
 TEST(HostileHeaders, OffsetsPalettesAndMasksOutOfShape) {
   const RgbaPixel K = kBlackPixel, W = kWhitePixel;
   const RgbaPixel red = bgra(0, 0, 255), green = bgra(0, 255, 0);
