@@ -74,8 +74,9 @@ Examples:
     bmp2avi --hold 3 --fade 1 -o - *.bmp | ffmpeg -i - -c:v libx264 show.mp4
 
 The list: every line is one entry, blank lines included (a line ending in
-CR LF counts as ending in LF); nothing is trimmed; a line longer than 999
-bytes is split into entries of at most 999 bytes.
+CR LF counts as ending in LF); nothing is trimmed; a line of 999 bytes or
+more is split into entries of at most 999 bytes, the line feed counted (a
+line of exactly 999 bytes is followed by a blank entry; a warning names it).
 Images: BMP files of 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or
 16-bit with bit-field masks, stored bottom row first. An entry that cannot be
 read becomes one white pixel (a warning names it, the summary counts them);

@@ -126,8 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using kestrio::ConversionResult;
   const ConversionResult result = outcome.result;
   require(result == ConversionResult::written || result == ConversionResult::tooLarge ||
-          result == ConversionResult::listUnusable || result == ConversionResult::badFrameRate,
+          result == ConversionResult::listUnusable || result == ConversionResult::badFrameRate ||
+          result == ConversionResult::systemFailure,  // an entry may name a device that fails its reads
           "the result is one that this input can have");
+  if (result == ConversionResult::systemFailure) return 0;
   if (result != ConversionResult::written) {
     require(!std::filesystem::exists(aviPath), "a refused call creates nothing");
     return 0;

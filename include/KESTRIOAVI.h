@@ -48,7 +48,9 @@ enum {
    BMP images (1, 4, 8, 16, 24 or 32 bits per pixel) that listPath names.
    aviPath, listPath  zero-terminated wide paths; an existing aviPath is replaced.
    listPath           a text file, one narrow BMP path per line; blank lines are
-                      entries, lines are read in pieces of at most 999 bytes.
+                      entries, lines are read in pieces of at most 999 bytes,
+                      the line feed counted: a line of exactly 999 bytes is
+                      followed by a blank entry.
                       An image that cannot be read as one (missing, no
                       permission, not BMP, refused header) becomes one white
                       pixel; the first image fixes the frame size.

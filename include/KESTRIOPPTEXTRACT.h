@@ -18,8 +18,11 @@
  *             prefix are encoded as UTF-8; a code point without a UTF-8 form
  *             becomes '?'.
  *
- * Pictures written before a failure stay on disk. The call starts no threads,
- * keeps no state between calls and never ends the host process.
+ * Pictures written before a failure stay on disk. An output name that is the
+ * input itself (by any name, links included) counts as an output that cannot
+ * be created, so the input is never overwritten. The call starts no threads,
+ * keeps no state between calls and never ends the host process; any number
+ * of threads may call it at once, each with its own input and prefix.
  */
 #ifndef KESTRIOPPTEXTRACT_H
 #define KESTRIOPPTEXTRACT_H
@@ -52,9 +55,9 @@ extern "C" {
 typedef enum ExtractPPTResult {
   /* The whole input was scanned, whether or not any picture was found. */
   EXTRACTPPT_SUCCESS = 999,
-  /* The input, or one output file, cannot be opened: "cannot open file." has
-     gone to standard error with no line end, and no further file is
-     written. */
+  /* The input, or one output file, cannot be opened (or the output would be
+     the input): "cannot open file." has gone to standard error with no line
+     end, and no further file is written. */
   EXTRACTPPT_CANNOT_OPEN_FILE = 1,
   /* Reading the input failed before its end, the input cannot be
      repositioned (a pipe), an output file could not be written or closed in
