@@ -129,7 +129,7 @@ ConversionOutcome convert(const ConversionRequest& request) {
 
   std::optional<std::vector<std::string>> names = request.imageNames != nullptr
                                                        ? std::optional(*request.imageNames)
-                                                       : readImageList(request.listPath, &outcome.splitLines);
+                                                       : readImageList(request.listPath);
   if (!names || names->empty()) return fail(ConversionResult::listUnusable);
   state.imageNames = std::move(*names);
   const std::uint64_t imageCount = state.imageNames.size();

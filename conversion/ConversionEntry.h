@@ -62,7 +62,6 @@ struct ConversionOutcome {
   std::uint64_t fileBytes = 0;   // the length of the file written
   std::uint32_t openDmlSegments = 0;  // the RIFF segments of an OpenDML file; 0 for AVI 1.0
   std::string clashingInput;     // cannotCreate: the input that aviPath is (the list or an entry)
-  std::vector<std::uint64_t> splitLines;  // list lines that gave more than one entry
 };
 
 // The whole conversion: list, frame size, size limit, then headers, frames
