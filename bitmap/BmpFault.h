@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cerrno>
+
+#include "platform/SystemFailure.h"
+
 namespace kestrio {
 
 // Why a BMP file could not be read even though it may be a good image: the
@@ -9,7 +13,14 @@ namespace kestrio {
 enum class BmpFault {
   none,
   systemFailure,  // no descriptor to open it with, or the device failed a read
-  outOfMemory,    // the image's grid cannot be had
+  outOfMemory,    // the image's grid, or the system's memory for the file, cannot be had
 };
+
+// What the error of a failed open or read says about the reader: nothing
+// when the file itself cannot be read as an image.
+inline BmpFault faultOfError(int error) {
+  if (platform::isUnfitFile(error)) return BmpFault::none;
+  return error == ENOMEM ? BmpFault::outOfMemory : BmpFault::systemFailure;
+}
 
 }  // namespace kestrio

@@ -5,7 +5,6 @@
 
 #include "bitmap/BitmapImage.h"
 #include "platform/FileHandles.h"
-#include "platform/SystemFailure.h"
 
 namespace kestrio {
 namespace {
@@ -70,7 +69,7 @@ BmpSize readBmpSize(const char* path) {
   platform::FileHandle file = platform::openByNarrowPath(path, "rb");
   BmpSize size;
   if (!file) {
-    if (platform::isSystemFailure(errno)) size.fault = BmpFault::systemFailure;
+    size.fault = faultOfError(errno);
     return size;
   }
   GuardedReader in(file.get());

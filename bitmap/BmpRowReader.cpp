@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "bitmap/BitmapImage.h"
-#include "platform/SystemFailure.h"
 
 namespace kestrio {
 namespace {
@@ -17,7 +16,7 @@ constexpr std::size_t kReadBufferBytes = std::size_t{1} << 18;
 
 BmpRowReader::BmpRowReader(const char* path) : file_(platform::openByNarrowPath(path, "rb")) {
   if (!file_) {
-    if (platform::isSystemFailure(errno)) openFault_ = BmpFault::systemFailure;
+    openFault_ = faultOfError(errno);
     return;
   }
   // Rows are read a few kilobytes at a time: a larger buffer saves a system

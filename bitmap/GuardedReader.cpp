@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "platform/StreamIo.h"
-#include "platform/SystemFailure.h"
 
 namespace kestrio {
 
@@ -35,7 +34,7 @@ bool GuardedReader::skipUnlessAtEnd(std::uint64_t count) {
 
 void GuardedReader::noteShortRead() {
   atEnd_ = true;
-  if (std::ferror(file_) && platform::isSystemFailure(errno)) fault_ = BmpFault::systemFailure;
+  if (std::ferror(file_)) fault_ = faultOfError(errno);
 }
 
 }  // namespace kestrio

@@ -369,7 +369,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     case ConversionResult::outOfMemory:
       return fail("out of memory");
     case ConversionResult::systemFailure:
-      return fail("the system failed a read of an image or refused a resource (file descriptors, memory); try again. " + outputName + ", if created, is incomplete");
+      return fail("the system failed a read of an image or refused a resource (file descriptors); try again. " + outputName + ", if created, is incomplete");
   }
   if (outcome.openDmlSegments > 0) {
     std::fprintf(stderr, "bmp2avi: the video is larger than 2048 MiB, so it is an OpenDML (AVI 2.0) file of %u segments\n",

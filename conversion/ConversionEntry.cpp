@@ -1,6 +1,7 @@
 #include "conversion/ConversionEntry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <new>
 #include <optional>
@@ -130,6 +131,7 @@ ConversionOutcome convert(const ConversionRequest& request) {
   std::optional<std::vector<std::string>> names = request.imageNames != nullptr
                                                        ? std::optional(*request.imageNames)
                                                        : readImageList(request.listPath);
+  if (!names && errno == ENOMEM) return fail(ConversionResult::outOfMemory);
   if (!names || names->empty()) return fail(ConversionResult::listUnusable);
   state.imageNames = std::move(*names);
   const std::uint64_t imageCount = state.imageNames.size();

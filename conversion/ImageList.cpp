@@ -1,6 +1,7 @@
 #include "conversion/ImageList.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/FileHandles.h"
@@ -63,9 +64,16 @@ class EntrySplitter {
 
 std::optional<std::vector<std::string>> readImageList(const wchar_t* listPath,
                                                       std::vector<std::uint64_t>* splitLines) {
+  errno = 0;
   platform::FileHandle file = platform::openByWidePath(listPath, "rb");
   if (!file) return std::nullopt;
-  return readImageListFrom(file.get(), splitLines);
+  std::optional<std::vector<std::string>> entries = readImageListFrom(file.get(), splitLines);
+  if (!entries) {
+    const int error = errno;
+    file.reset();  // its close must not hide why the read failed
+    errno = error;
+  }
+  return entries;
 }
 
 std::optional<std::vector<std::string>> readImageListFrom(std::FILE* list,

@@ -16,8 +16,8 @@ inline constexpr std::size_t kMaxEntryBytes = 999;
 // path handed on unchanged. Blank lines are entries; nothing is trimmed; a
 // carriage return right before a line feed is dropped, as a text-mode read
 // on Windows drops it; a final line feed adds no entry. Nullopt when the
-// file cannot be opened or a read of it fails: a list cut short by an error
-// would name the wrong images. `splitLines`, when given, gets the numbers
+// file cannot be opened or a read of it fails, errno then telling why: a
+// list cut short by an error would name the wrong images. `splitLines`, when given, gets the numbers
 // (from 1) of the lines that gave more than one entry, such as a line of
 // exactly 999 bytes, whose line feed makes a blank entry of its own.
 std::optional<std::vector<std::string>> readImageList(const wchar_t* listPath,

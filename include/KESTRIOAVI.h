@@ -38,10 +38,11 @@ enum {
                                       frame rate (times inBetweenCount) is above
                                       1,000,000 frames per second */
   KESTRIOAVI_WRITE_FAILED = 5,     /* a write or the close failed (a full disk) */
-  KESTRIOAVI_OUT_OF_MEMORY = 6,    /* the memory the conversion needs cannot be had */
+  KESTRIOAVI_OUT_OF_MEMORY = 6,    /* the memory the conversion needs cannot be
+                                      had, its own or the system's (ENOMEM) */
   KESTRIOAVI_SYSTEM_FAILURE = 7    /* the system failed a read of an image (EIO)
                                       or refused a resource (no free file
-                                      descriptor, no memory for a file) */
+                                      descriptor) */
 };
 
 /* Writes aviPath: one uncompressed 24-bit video stream whose frames are the

@@ -18,6 +18,4 @@ inline bool isUnfitFile(int error) {
   }
 }
 
-inline bool isSystemFailure(int error) { return !isUnfitFile(error); }
-
 }  // namespace kestrio::platform

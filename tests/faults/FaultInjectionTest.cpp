@@ -188,11 +188,13 @@ TEST_F(FaultInjection, EveryCallOfAConversion) {
 
   const Oracle expected = [&](const std::string& function, const std::string& path, const Fault& fault) {
     if (function.empty() || retriedOrCompleted(fault)) return KESTRIOAVI_SUCCESS;
-    if (path == listPath) return function == "fclose" ? KESTRIOAVI_SUCCESS : KESTRIOAVI_LIST_UNUSABLE;
     if (path == aviPath) return function == "fopen" ? KESTRIOAVI_CANNOT_CREATE : KESTRIOAVI_WRITE_FAILED;
+    // Closing an input that was read in full matters to nothing.
+    if (function == "fclose") return KESTRIOAVI_SUCCESS;
+    if (fault.error == ENOMEM) return KESTRIOAVI_OUT_OF_MEMORY;
     // An image: the system failed its open or a read, which a white pixel
-    // would hide; its close matters to nothing.
-    return function == "fclose" ? KESTRIOAVI_SUCCESS : KESTRIOAVI_SYSTEM_FAILURE;
+    // would hide.
+    return path == listPath ? KESTRIOAVI_LIST_UNUSABLE : KESTRIOAVI_SYSTEM_FAILURE;
   };
   Tally tally;
   for (const std::int32_t inBetween : {1, 3}) {
