@@ -80,7 +80,7 @@ std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::st
     case ExtractionStatus::outputNotCreated:
       return "cannot create " + output + ": " + reason;
     case ExtractionStatus::outputIsInput:
-      return output + " is the input '" + input + "' itself; choose another prefix";
+      return output + " would replace the input; give another PREFIX";
     case ExtractionStatus::inputReadFailed:
       return "reading '" + input + "' failed: " + reason;
     case ExtractionStatus::inputSeekFailed:

@@ -48,6 +48,8 @@ TEST_F(ExtractpptToolTest, ToEndNamesPicturesAfterTheInputAndListsThem) {
 TEST_F(ExtractpptToolTest, ReportsEachFailureInOneLine) {
   testing::writeFileBytes(scratch.file("deck.ppt"), testing::joined({picture, picture}));
   std::filesystem::create_directory(scratch.file("taken2.jpg"));
+  // With the prefix "self", the second picture's name is the input's own.
+  testing::writeFileBytes(scratch.file("self2.jpg"), testing::joined({picture, picture}));
   const struct {
     const char* arguments;
     int exitStatus;
@@ -56,6 +58,7 @@ TEST_F(ExtractpptToolTest, ReportsEachFailureInOneLine) {
       {"--to-end missing.ppt", 1, "extractppt: cannot open input 'missing.ppt'"},
       {"--to-end deck.ppt nowhere/p", 1, "extractppt: cannot create 'nowhere/p1.jpg'"},
       {"--to-end deck.ppt taken", 1, "extractppt: cannot create 'taken2.jpg'"},
+      {"--to-end self2.jpg self", 1, "extractppt: 'self2.jpg' would replace the input; give another PREFIX (1 picture written before)"},
       {"", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
       {"deck.ppt p extra", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
       {"--sideways deck.ppt", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
@@ -67,6 +70,7 @@ TEST_F(ExtractpptToolTest, ReportsEachFailureInOneLine) {
     EXPECT_EQ(tool.error.rfind(failure.lineStart, 0), 0U) << tool.error;
     EXPECT_EQ(std::count(tool.error.begin(), tool.error.end(), '\n'), 1) << tool.error;
   }
+  EXPECT_EQ(testing::readFileBytes(scratch.file("self2.jpg")), testing::joined({picture, picture}));
 }
 
 // The default mode replaces no file without -y, never the input, and
