@@ -3,6 +3,8 @@
 #if defined(__linux__)
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace kestrio::platform {
@@ -17,6 +19,7 @@ KernelCopy copyInKernel(std::FILE* input, std::int64_t position, std::FILE* outp
   loff_t offset = position;
   for (;;) {
     const ssize_t count = copy_file_range(from, &offset, to, nullptr, std::size_t{1} << 30, 0);
+    if (count < 0 && errno == EINTR) continue;  // nothing was copied: take it up again
     if (count < 0) return result;
     if (count == 0) {
       result.reachedEnd = true;
