@@ -160,6 +160,23 @@ TEST_F(Tool, ShowsProgressOnlyOnATerminal) {
   EXPECT_NE(offTerminal.output.find("/dev/null: 752 frames"), std::string::npos) << offTerminal.output;
 }
 
+// A read that the system fails (here /proc/self/mem, whose first page is
+// never mapped: EIO) stops every frame loop, the tool's own under --fit too,
+// instead of leaving a white pixel where the picture was.
+TEST_F(Tool, AReadTheSystemFailsStopsTheJob) {
+  const std::string list = writeList({solidImage("a.bmp", 2, 2, 0x102030), "/proc/self/mem"});
+  std::vector<std::string> options = {"", "--in-between 3", "--hold 1 --fade 1"};
+#ifdef KESTRIO_HAVE_FIT
+  options.push_back("--fit");
+#endif
+  for (const std::string& option : options) {
+    SCOPED_TRACE(option);
+    const auto result = run(option + " -y " + shellQuoted(list) + " " + shellQuoted(path("o.avi")));
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
+    EXPECT_NE(result.output.find("bmp2avi: the system failed a read of an image"), std::string::npos) << result.output;
+  }
+}
+
 // --fit scales each image into the frame whole and centred, on black, so
 // a fade between a portrait and a landscape image stays in place.
 TEST_F(Tool, FitsMixedOrientationsIntoTheFrame) {
