@@ -100,11 +100,16 @@ int usageError(const std::string& message) {
   return 2;
 }
 
-bool isReadableBmp(const std::string& name) {
+// An entry that the conversion shows as one white pixel: a file that cannot
+// be read as a BMP image. A read that the system fails says nothing about
+// the file; the conversion stops there and says so.
+bool becomesWhitePixel(const std::string& name) {
+  errno = 0;
   kestrio::platform::FileHandle file = kestrio::platform::openByNarrowPath(name.c_str(), "rb");
-  if (!file) return false;
+  if (!file) return kestrio::faultOfError(errno) == kestrio::BmpFault::none;
   kestrio::GuardedReader in(file.get());
-  return kestrio::readBmpHeader(in).verdict == kestrio::BmpHeaderVerdict::accepted;
+  const bool accepted = kestrio::readBmpHeader(in).verdict == kestrio::BmpHeaderVerdict::accepted;
+  return !accepted && in.fault() == kestrio::BmpFault::none;
 }
 
 // Names the entries that will stand in as white pixels, so a typo in the
@@ -112,7 +117,7 @@ bool isReadableBmp(const std::string& name) {
 std::size_t warnAboutUnreadableImages(const std::vector<std::string>& names) {
   std::size_t unreadable = 0;
   for (std::size_t line = 0; line < names.size(); ++line) {
-    if (isReadableBmp(names[line])) continue;
+    if (!becomesWhitePixel(names[line])) continue;
     ++unreadable;
     std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" is not a readable BMP file; it becomes a white pixel\n",
                  line + 1, names[line].c_str());

@@ -174,6 +174,7 @@ TEST_F(Tool, AReadTheSystemFailsStopsTheJob) {
     const auto result = run(option + " -y " + shellQuoted(list) + " " + shellQuoted(path("o.avi")));
     EXPECT_EQ(result.exitStatus, 1) << result.output;
     EXPECT_NE(result.output.find("bmp2avi: the system failed a read of an image"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("white pixel"), std::string::npos) << result.output;
   }
 }
 
