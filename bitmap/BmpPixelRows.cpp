@@ -45,6 +45,14 @@ RowUnpacker::RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palet
   lookup_.fill(kBlackPixel);
   std::copy_n(palette.begin(), std::min<std::size_t>(palette.size(), lookup_.size()), lookup_.begin());
   for (std::size_t i = 0; i < lookup_.size(); ++i) bgrLookup_[i] = {lookup_[i].blue, lookup_[i].green, lookup_[i].red, 0};
+  for (unsigned byte = 0; byte < 256 && bitDepth_ == 1; ++byte) {
+    for (unsigned k = 0; k < 8; ++k) std::memcpy(&oneBitRuns_[byte][3 * k], bgrLookup_[(byte >> (7 - k)) & 1].data(), 3);
+  }
+  for (unsigned byte = 0; byte < 256 && bitDepth_ == 4; ++byte) {
+    std::memcpy(&fourBitPairs_[byte][0], bgrLookup_[byte >> 4].data(), 3);
+    std::memcpy(&fourBitPairs_[byte][3], bgrLookup_[byte & 15].data(), 4);
+    fourBitPairs_[byte][7] = 0;
+  }
 }
 
 void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
@@ -87,6 +95,20 @@ void RowUnpacker::unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std:
     } else {
       for (std::size_t c = 0; c < 3; ++c) to[c] = at + c < arrived ? bytes[c] : 255;
     }
+  }
+}
+
+void RowUnpacker::skip(const std::uint8_t* bytes, std::size_t arrived) {
+  if (arrived == 0) return;
+  if (bitDepth_ == 16) {
+    // As unpack16 leaves it: the last whole word, then a lone low byte.
+    if (arrived >= 2) {
+      const std::size_t word = arrived / 2 - 1;
+      scratchWord_ = static_cast<std::uint16_t>(bytes[2 * word] | (bytes[2 * word + 1] << 8));
+    }
+    if (arrived % 2 == 1) scratchWord_ = static_cast<std::uint16_t>((scratchWord_ & 0xFF00) | bytes[arrived - 1]);
+  } else if (bitDepth_ < 16) {
+    scratchByte_ = bytes[arrived - 1];
   }
 }
 
@@ -150,10 +172,16 @@ void RowUnpacker::packedToBgr(const std::uint8_t* bytes, std::size_t count, std:
   // Whole bytes whose pixels all show and leave a spare byte after them.
   const std::uint64_t wholeBytes = std::min<std::uint64_t>(count, (shown - 1) / perByte);
   std::uint8_t* to = bgr + 3 * firstPixel;
-  for (std::size_t i = 0; i < wholeBytes; ++i) {
-    const unsigned byte = bytes[i];
-    for (int k = 0; k < perByte; ++k, to += 3) {
-      std::memcpy(to, bgrLookup_[(byte >> (8 - Bits * (k + 1))) & indexMask].data(), 4);
+  if constexpr (Bits == 1) {
+    for (std::size_t i = 0; i < wholeBytes; ++i, to += 24) std::memcpy(to, oneBitRuns_[bytes[i]].data(), 24);
+  } else if constexpr (Bits == 4) {
+    for (std::size_t i = 0; i < wholeBytes; ++i, to += 6) std::memcpy(to, fourBitPairs_[bytes[i]].data(), 8);
+  } else {
+    for (std::size_t i = 0; i < wholeBytes; ++i) {
+      const unsigned byte = bytes[i];
+      for (int k = 0; k < perByte; ++k, to += 3) {
+        std::memcpy(to, bgrLookup_[(byte >> (8 - Bits * (k + 1))) & indexMask].data(), 4);
+      }
     }
   }
   for (std::uint64_t x = wholeBytes * perByte; x < std::min<std::uint64_t>(shown, count * perByte); ++x, to += 3) {

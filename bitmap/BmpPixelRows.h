@@ -35,6 +35,10 @@ class RowUnpacker {
   void unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
                  std::uint64_t pieceStart, std::uint8_t* bgr, std::uint64_t columns);
 
+  // A piece that is not shown: only the last byte or word that arrived
+  // matters, for the rows after an early end.
+  void skip(const std::uint8_t* bytes, std::size_t arrived);
+
  private:
   struct MaskChannel {
     std::uint16_t mask;
@@ -62,6 +66,10 @@ class RowUnpacker {
   MaskChannel red_, green_, blue_;
   std::array<RgbaPixel, 256> lookup_;
   std::array<std::array<std::uint8_t, 4>, 256> bgrLookup_;  // blue, green, red and a spare byte
+  // Whole bytes of indices as frame bytes, filled for their depth only: the
+  // eight pixels of a 1-bit byte, or the two of a 4-bit byte and two spare.
+  std::array<std::array<std::uint8_t, 24>, 256> oneBitRuns_;
+  std::array<std::array<std::uint8_t, 8>, 256> fourBitPairs_;
   std::uint8_t scratchByte_ = 0;
   std::uint16_t scratchWord_ = 0;
 };

@@ -128,4 +128,15 @@ void BmpRowReader::readRowAsBgr(std::uint8_t* bgr, std::int32_t columns) {
   in_->readUnlessAtEnd(padding.data(), paddingBytes_);
 }
 
+void BmpRowReader::skipRow() {
+  if (in_->atEnd()) return;  // every row from here on is alike
+  for (std::uint64_t start = 0; start < dataBytes_; start += kPieceBytes) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes_ - start, kPieceBytes));
+    const std::size_t arrived = in_->readUnlessAtEnd(piece_.data(), count) ? in_->lastCount() : 0;
+    unpacker_->skip(piece_.data(), arrived);
+  }
+  std::array<std::uint8_t, 3> padding;
+  in_->readUnlessAtEnd(padding.data(), paddingBytes_);
+}
+
 }  // namespace kestrio

@@ -52,6 +52,10 @@ class BmpRowReader {
   // as readRow into a white row would give them.
   void readRowAsBgr(std::uint8_t* bgr, std::int32_t columns);
 
+  // Passes over the next stored row, keeping only what later rows of a file
+  // that ends early repeat; past the end it costs nothing.
+  void skipRow();
+
  private:
   void readTables();
   std::int64_t readPalette();

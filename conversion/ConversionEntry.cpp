@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "bitmap/BmpHeader.h"
+#include "conversion/CrossFade.h"
 #include "conversion/CrossFadeFrames.h"
 #include "conversion/FramePlan.h"
 #include "conversion/ImageList.h"
@@ -56,6 +57,7 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
     ++written;
     if (request.progress) request.progress(written, params.frameCount);
   };
+  FadeBuffers fadeBuffers;  // reused by every pair of BMP entries
   // The image in memory that a later run shows too: the last pair's next
   // image, or an image held before it fades.
   std::optional<BitmapImage> carried;
@@ -73,16 +75,40 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
       carried.reset();
       continue;
     }
+    if (run.fades() && !request.loadImage) {
+      // Two BMP entries, read into the frame's layout as far as it shows them.
+      carried.reset();
+      CrossFadeFrames frames(state.imageNames[run.image], state.imageNames[run.image + 1], params, fadeBuffers);
+      fault = frames.fault();
+      if (fault != BmpFault::none) break;
+      if (request.writePairFrames && run.firstStep == 0 && run.frames == run.stepCount && openDml == nullptr &&
+          !request.progress) {
+        request.writePairFrames(out, frames, run.stepCount);
+        written += run.frames;
+        continue;
+      }
+      for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+        beginFrame();
+        frames.writeFrame(out, run.firstStep + i, run.stepCount);
+        endFrame();
+      }
+      continue;
+    }
     BitmapImage current = reused ? std::move(*carried) : load(run.image);
     carried.reset();
     if (fault != BmpFault::none) break;
     if (run.fades()) {
       BitmapImage next = load(run.image + 1);
       if (fault != BmpFault::none) break;
-      const CrossFadeFrames frames(current, next, params);
+      BitmapImage output;
+      if (!output.setSize(current.getWidth(), current.getHeight())) {
+        fault = BmpFault::outOfMemory;
+        break;
+      }
       for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
         beginFrame();
-        frames.writeFrame(out, run.firstStep + i, run.stepCount);
+        crossFade(current, next, run.firstStep + i, run.stepCount, output);
+        writeFrameChunk(out, output, params);
         endFrame();
       }
       carried = std::move(next);

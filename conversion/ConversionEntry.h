@@ -10,6 +10,7 @@
 #include "bitmap/BmpFault.h"
 #include "conversion/AviWriter.h"
 #include "conversion/ConversionState.h"
+#include "conversion/CrossFadeFrames.h"
 #include "KESTRIOAVI.h"
 
 namespace kestrio {
@@ -54,6 +55,9 @@ struct ConversionRequest {
   std::function<BitmapImage(const std::string& name, BmpFault& fault)> loadImage;
   // Called after every frame written.
   std::function<void(std::int32_t framesWritten, std::int32_t frameCount)> progress;
+  // Writes the stepCount frames of one pair in order, on the caller's
+  // thread or with helpers of its own; unset, the conversion writes them.
+  std::function<void(AviOutput& out, CrossFadeFrames& frames, std::int32_t stepCount)> writePairFrames;
 };
 
 struct ConversionOutcome {

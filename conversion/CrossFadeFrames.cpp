@@ -1,61 +1,151 @@
 #include "conversion/CrossFadeFrames.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
-#include "conversion/CrossFade.h"
+#include "bitmap/BmpRowReader.h"
 
 namespace kestrio {
+namespace {
 
-CrossFadeFrames::CrossFadeFrames(const BitmapImage& current, const BitmapImage& next, const AviStreamParams& params)
-    : params_(params),
-      coveredRows_(std::min(current.getHeight(), params.frameHeight)),
-      coveredBytes_(3 * static_cast<std::size_t>(std::min(current.getWidth(), params.frameWidth))) {
-  // crossFade's output is sized like the current image and sits at the
-  // frame's bottom-left corner; the next image lends its nearest edge.
-  pairs_.reserve(coveredBytes_ * static_cast<std::size_t>(coveredRows_));
-  const std::int32_t columns = static_cast<std::int32_t>(coveredBytes_ / 3);
+constexpr std::uint8_t kWhite[3] = {255, 255, 255};
+
+// Zeros from `from` to the end of a frame row: uncovered columns and padding.
+void clearRowFrom(std::uint8_t* row, std::size_t from, std::size_t rowBytes) {
+  std::memset(row + from, 0, rowBytes - from);
+}
+
+}  // namespace
+
+CrossFadeFrames::CrossFadeFrames(const std::string& current, const std::string& next, const AviStreamParams& params,
+                                 FadeBuffers& buffers)
+    : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
+  Size currentSize;
+  if (!buffers_.carriedEntry_.empty() && buffers_.carriedEntry_ == current) {
+    buffers_.current_.swap(buffers_.next_);  // the last pair's next image, already in this frame's layout
+    currentSize = {buffers_.carriedWidth_, buffers_.carriedHeight_};
+    buffers_.carriedEntry_.clear();
+    coveredRows_ = std::min(currentSize.height, params_.frameHeight);
+    coveredColumns_ = std::min(currentSize.width, params_.frameWidth);
+  } else {
+    buffers_.carriedEntry_.clear();
+    currentSize = readOwnRows(current, buffers_.current_);
+  }
+  coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
+  readSampledRows(next, currentSize, buffers_.next_);
+}
+
+// The current image's covered rows, as writeFrameChunk would write them.
+CrossFadeFrames::Size CrossFadeFrames::readOwnRows(const std::string& entry, std::vector<std::uint8_t>& rows) {
+  BmpRowReader reader(entry.c_str());
+  const bool readable = reader.opening() == BmpRowReader::Opening::accepted;
+  const Size size = readable ? Size{reader.width(), reader.height()} : Size{};  // else one white pixel
+  coveredRows_ = std::min(size.height, params_.frameHeight);
+  coveredColumns_ = std::min(size.width, params_.frameWidth);
+  const std::size_t pixelBytes = 3 * static_cast<std::size_t>(coveredColumns_);
+  rows.resize(rowBytes_ * static_cast<std::size_t>(coveredRows_));
   for (std::int32_t stored = 0; stored < coveredRows_; ++stored) {
-    const std::int32_t y = current.getHeight() - 1 - stored;
-    const RgbaPixel* from = current.storedRow(stored).data();
-    for (std::int32_t x = 0; x < columns; ++x) {
-      const RgbaPixel& u = from[x];
-      const RgbaPixel& v = next.pixelAt(x, y);
-      pairs_.push_back(static_cast<std::uint16_t>(u.blue << 8 | v.blue));
-      pairs_.push_back(static_cast<std::uint16_t>(u.green << 8 | v.green));
-      pairs_.push_back(static_cast<std::uint16_t>(u.red << 8 | v.red));
+    std::uint8_t* row = rows.data() + rowBytes_ * static_cast<std::size_t>(stored);
+    if (readable) {
+      reader.readRowAsBgr(row, coveredColumns_);
+    } else {
+      std::memcpy(row, kWhite, 3);
     }
+    clearRowFrom(row, pixelBytes, rowBytes_);
+  }
+  noteFault(reader.fault());
+  return size;
+}
+
+// For each covered row of the current image, the next image's pixels that
+// crossFade pairs with it: both are placed by their top-left corners, and
+// the next image's nearest edge stands in where it is smaller. Its rows are
+// read bottom first like the file; those between are skipped unread.
+void CrossFadeFrames::readSampledRows(const std::string& entry, Size current, std::vector<std::uint8_t>& rows) {
+  BmpRowReader reader(entry.c_str());
+  const bool readable = reader.opening() == BmpRowReader::Opening::accepted;
+  const Size size = readable ? Size{reader.width(), reader.height()} : Size{};
+  const std::int32_t shown = std::min(size.width, coveredColumns_);
+  const std::size_t pixelBytes = 3 * static_cast<std::size_t>(coveredColumns_);
+  rows.resize(coveredBytes_);
+  std::int32_t consumed = 0;  // stored rows of the next image read or skipped
+  std::int32_t previous = -1;
+  for (std::int32_t stored = 0; stored < coveredRows_; ++stored) {
+    std::uint8_t* row = rows.data() + rowBytes_ * static_cast<std::size_t>(stored);
+    const std::int32_t fromTop = std::clamp(current.height - 1 - stored, 0, size.height - 1);
+    const std::int32_t wanted = size.height - 1 - fromTop;
+    if (wanted == previous) {
+      std::memcpy(row, row - rowBytes_, rowBytes_);
+      continue;
+    }
+    if (readable) {
+      for (; consumed < wanted; ++consumed) reader.skipRow();
+      reader.readRowAsBgr(row, shown);
+      ++consumed;
+    } else {
+      std::memcpy(row, kWhite, 3);
+    }
+    for (std::int32_t x = shown; x < coveredColumns_; ++x) std::memcpy(row + 3 * static_cast<std::size_t>(x), row + 3 * static_cast<std::size_t>(shown - 1), 3);
+    clearRowFrom(row, pixelBytes, rowBytes_);
+    previous = wanted;
+  }
+  noteFault(reader.fault());
+  const bool ownLayout = size.height == current.height && std::min(size.width, params_.frameWidth) == coveredColumns_;
+  if (ownLayout) {
+    buffers_.carriedEntry_ = entry;
+    buffers_.carriedWidth_ = size.width;
+    buffers_.carriedHeight_ = size.height;
   }
 }
 
-void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t stepCount) const {
-  const ChannelBlend blend(step, stepCount);
-  const std::uint8_t* byPair = nullptr;
+BlendKernel CrossFadeFrames::kernelOf(std::int32_t step, std::int32_t stepCount) const {
+  // Small frames blend by the formula: a check or a table costs more than they do.
+  if (coveredBytes_ < BlendTable::kEntries) return BlendKernel::formula;
+  if (preparedKernels_ != nullptr && preparedStepCount_ == stepCount) return (*preparedKernels_)[static_cast<std::size_t>(step)];
+  return chooseKernel(step, stepCount);
+}
+
+void CrossFadeFrames::prepareSteps(std::int32_t stepCount) {
+  if (coveredBytes_ < BlendTable::kEntries) return;
+  preparedKernels_ = &buffers_.kernels_.forStepCount(stepCount);
+  preparedStepCount_ = stepCount;
+}
+
+void CrossFadeFrames::blendRange(std::int32_t step, std::int32_t stepCount, BlendKernel kernel, const std::uint8_t* table,
+                                 std::size_t from, std::size_t count, std::uint8_t* to) const {
+  if (step == 0) {  // u × 1 + v × 0 is u
+    std::memcpy(to, buffers_.current_.data() + from, count);
+    return;
+  }
+  blendWith(kernel, step, stepCount, table, buffers_.current_.data() + from, buffers_.next_.data() + from, to, count);
+}
+
+void CrossFadeFrames::blendInto(std::int32_t step, std::int32_t stepCount, std::uint8_t* to) const {
+  const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
   std::optional<BlendTable> table;
-  if (pairs_.size() >= BlendTable::kEntries) {
-    table.emplace(blend);
-    byPair = table->byPair();
-  }
+  if (kernel == BlendKernel::table) table.emplace(ChannelBlend(step, stepCount));
+  blendRange(step, stepCount, kernel, table ? table->byPair() : nullptr, 0, coveredBytes_, to);
+}
+
+void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t stepCount) {
+  prepareSteps(stepCount);
+  const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
+  std::optional<BlendTable> table;
+  if (kernel == BlendKernel::table) table.emplace(ChannelBlend(step, stepCount));
   writeFrameChunkHeader(out, params_);
-  const std::uint64_t rowBytes = computeFrameRowBytes(params_.frameWidth);
-  const std::uint16_t* pair = pairs_.data();
-  for (std::int32_t stored = 0; stored < coveredRows_; ++stored) {
-    for (std::size_t done = 0; done < coveredBytes_;) {
-      const std::size_t count = std::min(coveredBytes_ - done, out.capacity());
-      std::uint8_t* bytes = out.claim(count).data();
-      if (byPair != nullptr) {
-        for (std::size_t i = 0; i < count; ++i) bytes[i] = byPair[pair[i]];
-      } else {
-        for (std::size_t i = 0; i < count; ++i) {
-          bytes[i] = blend(static_cast<std::uint8_t>(pair[i] >> 8), static_cast<std::uint8_t>(pair[i]));
-        }
-      }
-      pair += count;
-      done += count;
-    }
-    out.writeZeros(static_cast<std::size_t>(rowBytes) - coveredBytes_);
+  for (std::size_t done = 0; done < coveredBytes_;) {
+    const std::size_t count = std::min(coveredBytes_ - done, out.capacity());
+    blendRange(step, stepCount, kernel, table ? table->byPair() : nullptr, done, count, out.claim(count).data());
+    done += count;
   }
-  out.writeZeros(static_cast<std::size_t>(rowBytes * static_cast<std::uint64_t>(params_.frameHeight - coveredRows_)));
+  out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
+}
+
+void CrossFadeFrames::writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const {
+  writeFrameChunkHeader(out, params_);
+  out.write(blended, coveredBytes_);
+  out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
 }
 
 }  // namespace kestrio

@@ -1,29 +1,82 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "bitmap/BitmapImage.h"
+#include "bitmap/BmpFault.h"
 #include "conversion/AviWriter.h"
+#include "conversion/CrossFadeKernels.h"
 
 namespace kestrio {
 
-// The in-between frames that lead from one image to the next, written
-// straight into frame chunks: byte for byte writeFrameChunk of what
-// crossFade makes of the pair, without an output image. The pairs of
-// channel values that meet in each frame byte are gathered once for all
-// steps; each step then looks its bytes up in that step's blend table.
+// What one conversion's cross-fades keep from pair to pair: the two images
+// in frame layout, so no pair pays for fresh memory, and the kernel of
+// each step.
+class FadeBuffers {
+ private:
+  friend class CrossFadeFrames;
+  std::vector<std::uint8_t> current_;
+  std::vector<std::uint8_t> next_;
+  // The entry whose own frame layout next_ holds, for the pair that starts
+  // with it, and its size as readBmp would leave it.
+  std::string carriedEntry_;
+  std::int32_t carriedWidth_ = 1;
+  std::int32_t carriedHeight_ = 1;
+  StepKernels kernels_;
+};
+
+// The frames that lead from one BMP entry to the next, written straight into
+// frame chunks: byte for byte writeFrameChunk of what crossFade makes of the
+// two images that readBmp loads. Each image is read once, into the frame's
+// own layout (blue, green, red, bottom row first, rows padded) and only as
+// far as the frame shows it: the current image's covered rows and columns,
+// and of the next image the rows and columns that crossFade's edge rule
+// takes for them. Each step then blends the two buffers byte by byte.
 class CrossFadeFrames {
  public:
-  CrossFadeFrames(const BitmapImage& current, const BitmapImage& next, const AviStreamParams& params);
+  CrossFadeFrames(const std::string& current, const std::string& next, const AviStreamParams& params,
+                  FadeBuffers& buffers);
 
-  void writeFrame(AviOutput& out, std::int32_t step, std::int32_t stepCount) const;
+  // Set when the system failed a read of either image: the frames are then
+  // not the images', and the conversion must stop rather than write them.
+  BmpFault fault() const { return fault_; }
+
+  // Frame `step` of `stepCount` as one chunk; step 0 is the current image.
+  void writeFrame(AviOutput& out, std::int32_t step, std::int32_t stepCount);
+
+  // For blending away from the writer: chooses every step's kernel once,
+  // after which blendInto may run on several threads at a time.
+  void prepareSteps(std::int32_t stepCount);
+  // The first blendedBytes() data bytes of frame `step` of `stepCount`.
+  void blendInto(std::int32_t step, std::int32_t stepCount, std::uint8_t* to) const;
+  std::size_t blendedBytes() const { return coveredBytes_; }
+  // The chunk whose first data bytes blendInto gave.
+  void writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const;
 
  private:
+  struct Size {
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+  };
+  Size readOwnRows(const std::string& entry, std::vector<std::uint8_t>& rows);
+  void readSampledRows(const std::string& entry, Size current, std::vector<std::uint8_t>& rows);
+  void noteFault(BmpFault fault) {
+    if (fault_ == BmpFault::none) fault_ = fault;
+  }
+  BlendKernel kernelOf(std::int32_t step, std::int32_t stepCount) const;
+  void blendRange(std::int32_t step, std::int32_t stepCount, BlendKernel kernel, const std::uint8_t* table,
+                  std::size_t from, std::size_t count, std::uint8_t* to) const;
+
   AviStreamParams params_;
-  std::int32_t coveredRows_;
-  std::size_t coveredBytes_;           // of each covered frame row
-  std::vector<std::uint16_t> pairs_;   // u << 8 | v, in frame order
+  FadeBuffers& buffers_;
+  std::size_t rowBytes_;
+  std::int32_t coveredRows_ = 1;
+  std::int32_t coveredColumns_ = 1;
+  std::size_t coveredBytes_ = 0;  // whole frame rows, padding included
+  const std::vector<BlendKernel>* preparedKernels_ = nullptr;
+  std::int32_t preparedStepCount_ = 0;
+  BmpFault fault_ = BmpFault::none;
 };
 
 }  // namespace kestrio

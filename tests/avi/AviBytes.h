@@ -38,6 +38,9 @@ inline AviStreamParams streamOf(std::int32_t width, std::int32_t height, std::in
   return p;
 }
 
+// The stream of frames of one size, as far as a frame chunk needs it.
+inline AviStreamParams frameParams(std::int32_t width, std::int32_t height) { return streamOf(width, height, 1); }
+
 // The data bytes of frame `index` in an AVI file with frames of `frameBytes`.
 inline std::vector<std::uint8_t> frameAt(const std::vector<std::uint8_t>& avi, std::size_t index, std::size_t frameBytes) {
   const std::size_t start = avi::kFirstFrameOffset + index * (avi::kChunkHeaderBytes + frameBytes) + avi::kChunkHeaderBytes;

@@ -54,6 +54,19 @@ std::int64_t peakGrowthKiB(const std::function<void()>& work) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
 }
 
+// The same for a conversion, or -1 when its result is not `expected`.
+std::int64_t conversionPeakGrowthKiB(const std::string& list, const std::string& avi, std::int32_t inBetweenCount,
+                                     ConversionResult expected) {
+  const std::wstring wideList = testing::wideFromUtf8(list), wideAvi = testing::wideFromUtf8(avi);
+  return peakGrowthKiB([&] {
+    ConversionRequest request;
+    request.listPath = wideList.c_str();
+    request.aviPath = wideAvi.c_str();
+    request.inBetweenCount = inBetweenCount;
+    if (convertImageList(request).result != expected) _exit(2);
+  });
+}
+
 // A 54-byte file: the headers and nothing after them.
 Bytes headersOnly(std::int32_t width, std::int32_t height, std::uint16_t bitCount) {
   BmpLayout layout;
@@ -102,13 +115,7 @@ TEST(HostileHeaders, AFrameOfAHugeFirstEntryIsRefusedWithoutTouchingMemory) {
     testing::writeFileBytes(image, headersOnly(width, height, 24));
     const std::string list = folder.file("list.txt");
     testing::writeFileBytes(list, Bytes(image.begin(), image.end()));
-    const std::wstring wideList = testing::wideFromUtf8(list), wideAvi = testing::wideFromUtf8(folder.file("out.avi"));
-    const std::int64_t growth = peakGrowthKiB([&] {
-      ConversionRequest request;
-      request.listPath = wideList.c_str();
-      request.aviPath = wideAvi.c_str();
-      if (convertImageList(request).result != ConversionResult::tooLarge) _exit(2);
-    });
+    const std::int64_t growth = conversionPeakGrowthKiB(list, folder.file("out.avi"), 0, ConversionResult::tooLarge);
     ASSERT_GE(growth, 0) << width << " x " << height << " was not refused as too large";
     std::cout << "  a " << width << " x " << height << " first entry: peak memory grew by " << growth << " KiB\n";
     EXPECT_LE(growth, 8 * 1024);
@@ -123,10 +130,10 @@ TEST(HostileHeaders, MemoryThatCannotBeHadIsReportedAfterTheFileWasCreated) {
 #ifdef KESTRIO_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
-  // Two 8000 x 8000 images, headers only: a cross-fade holds 256 MB grids,
-  // more than the 384 MiB of address space that the child may have.
+  // Two 9000 x 9000 images, headers only: a cross-fade holds two frames of
+  // 243 MB, more than the 384 MiB of address space that the child may have.
   testing::ScratchFolder folder;
-  const Bytes header = headersOnly(8000, 8000, 24);
+  const Bytes header = headersOnly(9000, 9000, 24);
   testing::writeFileBytes(folder.file("a.bmp"), header);
   testing::writeFileBytes(folder.file("b.bmp"), header);
   const std::string names = folder.file("a.bmp") + "\n" + folder.file("b.bmp") + "\n";
@@ -146,6 +153,31 @@ TEST(HostileHeaders, MemoryThatCannotBeHadIsReportedAfterTheFileWasCreated) {
   // As after a failed write, the incomplete file stays.
   EXPECT_TRUE(std::filesystem::exists(folder.file("out.avi")));
 #endif
+}
+
+TEST(HostileHeaders, ACrossFadeHoldsNoMoreThanTheFrameShows) {
+  // 1 KiB files that declare 32768 x 32768 pixels, after a 2 x 2 first
+  // image: a fade reads only the rows and columns that the small frame shows.
+  testing::ScratchFolder folder;
+  auto huge = [&folder](const std::string& name, std::uint16_t bitCount) {
+    Bytes bytes = headersOnly(32768, 32768, bitCount);
+    for (std::size_t i = 0; i < 1088; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 37));
+    testing::writeFileBytes(folder.file(name), bytes);
+    return folder.file(name);
+  };
+  BmpLayout small;
+  small.width = 2;
+  small.height = 2;
+  small.rows = Bytes(16, 0x80);
+  testing::writeFileBytes(folder.file("small.bmp"), encodeBmp(small));
+  const std::string list = folder.file("list.txt");
+  const std::string names = folder.file("small.bmp") + "\n" + huge("huge24.bmp", 24) + "\n" + huge("huge8.bmp", 8) +
+                            "\n" + folder.file("small.bmp") + "\n";
+  testing::writeFileBytes(list, Bytes(names.begin(), names.end()));
+  const std::int64_t growth = conversionPeakGrowthKiB(list, folder.file("out.avi"), 4, ConversionResult::written);
+  ASSERT_GE(growth, 0) << "the conversion failed";
+  std::cout << "  a 2 x 2 fade through two 32768 x 32768 entries: peak memory grew by " << growth << " KiB\n";
+  EXPECT_LE(growth, 8 * 1024);  // a few buffers of 2 x 2 frames and the readers' own
 }
 
 TEST(HostileHeaders, OffsetsPalettesAndMasksOutOfShape) {

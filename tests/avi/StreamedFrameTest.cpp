@@ -14,14 +14,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-AviStreamParams frameOf(std::int32_t width, std::int32_t height) {
-  AviStreamParams p;
-  p.frameWidth = width;
-  p.frameHeight = height;
-  p.frameBytes = computeFrameBytes(width, height);
-  return p;
-}
-
 // Frames of the sample's own size, smaller and larger, whatever size a
 // corrupt header claims.
 void expectSameFrames(const std::string& path, std::int32_t w, std::int32_t h, const std::string& what) {
@@ -29,7 +21,7 @@ void expectSameFrames(const std::string& path, std::int32_t w, std::int32_t h, c
   if (std::int64_t{claimed.width} * claimed.height > 1 << 20) return;  // sizes out of reach are tested elsewhere
   BitmapImage image;
   image.readBmp(path.c_str());
-  for (const AviStreamParams& p : {frameOf(w, h), frameOf(std::max(w - 1, 1), std::max(h - 1, 1)), frameOf(w + 2, h + 3)}) {
+  for (const AviStreamParams& p : {testing::frameParams(w, h), testing::frameParams(std::max(w - 1, 1), std::max(h - 1, 1)), testing::frameParams(w + 2, h + 3)}) {
     const Bytes fromImage = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
     const Bytes streamed = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunkFromBmp(out, path, p); });
     ASSERT_EQ(streamed, fromImage) << what << " in a " << p.frameWidth << " x " << p.frameHeight << " frame";
