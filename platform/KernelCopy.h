@@ -12,7 +12,8 @@ struct KernelCopy {
 
 // Appends `input`'s bytes from `position` to its end to `output`, a file
 // opened for writing with nothing buffered, inside the kernel where the
-// system can (copy_file_range on Linux), so that no byte passes through the
+// system can (copy_file_range on Linux; sendfile where that refuses the two
+// files, as across file systems), so that no byte passes through the
 // process. It stops at the first call that fails, or at once where the
 // system offers no such copy; the caller then goes on through stdio from
 // position + copied, which also tells what failed. `input`'s own position
