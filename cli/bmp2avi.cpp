@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bitmap/BmpHeader.h"
+#include "cli/FadeThreads.h"
 #include "cli/FrameRateArgument.h"
 #include "cli/ProgressLine.h"
 #include "cli/ToolArguments.h"
@@ -62,6 +63,9 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
+  --threads N           threads in all for the cross-fade: N - 1 blend frames
+                        ahead while one writes; the same bytes for any N
+                        (default 3; 1 blends and writes on one thread)
   --help                this text
   --version             the version
 
@@ -157,6 +161,7 @@ struct Options {
   bool rateGiven = false;
   std::int32_t inBetween = 1;
   bool inBetweenGiven = false;
+  std::int32_t threads = 3;
   std::optional<std::string_view> hold, fade;
   std::optional<kestrio::FrameSize> size;
   bool fit = false;
@@ -226,6 +231,11 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       const auto text = value();
       if (!text) return usageError("-o needs the output file");
       o.output = std::string(*text);
+    } else if (argument == "--threads") {
+      const auto text = value();
+      const auto parsed = text ? kestrio::cli::parseCount(*text) : std::nullopt;
+      if (!parsed || *parsed < 1 || *parsed > 64) return usageError("--threads takes a whole number from 1 to 64, such as 2");
+      o.threads = *parsed;
     } else if (argument.size() > 1 && argument[0] == '-' && argument != "-") {
       return usageError("unknown option " + std::string(argument));
     } else {
@@ -336,6 +346,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       if (progress) progress->update(done, total);
     };
   }
+  const kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads), request);
 
   kestrio::ConversionOutcome outcome;
   try {

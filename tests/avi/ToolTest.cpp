@@ -213,6 +213,41 @@ TEST_F(Tool, FitsMixedOrientationsIntoTheFrame) {
   }
 }
 
+TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
+  // Frames large enough for the step kernels, of several sizes, so that
+  // buffers are carried and read again between pairs.
+  std::vector<std::string> entries;
+  const std::int32_t sizes[][2] = {{200, 120}, {200, 120}, {150, 90}, {260, 140}, {200, 120}};
+  for (std::size_t k = 0; k < std::size(sizes); ++k) {
+    testing::BmpLayout layout;
+    layout.width = sizes[k][0];
+    layout.height = sizes[k][1];
+    layout.rows = testing::packRows(layout.width, layout.height, 24, [k](std::int32_t x, std::int32_t y) {
+      return static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u ^ static_cast<std::uint32_t>(k);
+    });
+    entries.push_back(writeBmp(std::to_string(k) + ".bmp", layout));
+  }
+  const std::string list = writeList(entries);
+  // The library's in-between frames, and a slideshow's holds and fades.
+  for (const std::string job : {"--in-between 2", "--in-between 7", "--fps 10 --hold 0.2 --fade 0.5"}) {
+    const auto one = run("-y " + job + " --threads 1 " + shellQuoted(list) + " " + shellQuoted(path("one.avi")));
+    ASSERT_EQ(one.exitStatus, 0) << one.output;
+    const std::vector<std::uint8_t> expected = testing::readFileBytes(path("one.avi"));
+    for (const std::string threads : {"2", "3", "8"}) {
+      SCOPED_TRACE(threads + " threads, " + job);
+      const auto many = run("-y " + job + " --threads " + threads + " " + shellQuoted(list) + " " + shellQuoted(path("many.avi")));
+      ASSERT_EQ(many.exitStatus, 0) << many.output;
+      EXPECT_TRUE(testing::readFileBytes(path("many.avi")) == expected);
+    }
+  }
+  const auto full = run("--in-between 9 --threads 4 " + shellQuoted(list) + " /dev/full");
+  EXPECT_EQ(full.exitStatus, 1);
+  EXPECT_NE(full.output.find("writing /dev/full failed"), std::string::npos) << full.output;
+  for (const char* wrong : {"0", "65", "two"}) {
+    EXPECT_EQ(run(std::string("--threads ") + wrong + " " + shellQuoted(list) + " o.avi").exitStatus, 2) << wrong;
+  }
+}
+
 TEST_F(Tool, HelpExplainsTheOptionsAndLimits) {
   const auto result = run("--help");
   EXPECT_EQ(result.exitStatus, 0);
