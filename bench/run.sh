@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTRIO_BENCH_BUILD:-$root/build-bench}
 runs=${KESTRIO_BENCH_RUNS:-5}
 
-for tool in hyperfine ffmpeg /usr/bin/time; do
+for tool in hyperfine ffmpeg /usr/bin/time taskset; do
   if ! command -v "$tool" >/dev/null; then
     echo "bench/run.sh: $tool is missing; apt-get install hyperfine ffmpeg time" >&2
     exit 1
@@ -37,14 +37,28 @@ echo "making inputs in $work ..." >&2
 "$bmp2avi" "$in/plain.txt" "$in/plain.avi" >/dev/null
 "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$in/fade.avi" >/dev/null
 fadeBytes=$(stat -c %s "$in/fade.avi")
+"$bmp2avi" --in-between 2 "$in/small-fade.txt" "$in/small-fade.avi" >/dev/null
+smallFadeBytes=$(stat -c %s "$in/small-fade.avi")
+"$bmp2avi" --fps 1 --in-between 4 "$in/uhd-fade.txt" "$in/uhd-fade.avi" >/dev/null
+uhdFadeBytes=$(stat -c %s "$in/uhd-fade.avi")
+rm -f "$in"/small-fade.avi "$in"/uhd-fade.avi
+# Copies into another file system: tmpfs, where copy_file_range refuses.
+shm=$(mktemp -d /dev/shm/kestrio-bench.XXXXXX)
+trap 'rm -rf "$work" "$shm"' EXIT
 
 ffconvert="ffmpeg -nostdin -loglevel error -y -f concat -safe 0"
-tails=""
-n=0
-while read -r start; do
-  n=$((n + 1))
-  tails+="tail -c +$((start + 1)) $in/pictures.bin > $out/t$n.jpg; "
-done <"$in/picture-starts.txt"
+# tailCommands INPUT STARTS FOLDER: one tail -c +N a picture, the floor of
+# copying every picture to the input's end.
+tailCommands() {
+  local commands="" n=0 start
+  while read -r start; do
+    n=$((n + 1))
+    commands+="tail -c +$((start + 1)) $1 > $3/t$n.jpg; "
+  done <"$2"
+  echo "$commands"
+}
+tails=$(tailCommands "$in/pictures.bin" "$in/picture-starts.txt" "$out")
+shmTails=$(tailCommands "$in/small-pictures.bin" "$in/small-picture-starts.txt" "$shm")
 
 table=$work/table.txt
 : >"$table"
@@ -61,13 +75,13 @@ measure() {
     shift 2
   done
   echo "timing: $label ..." >&2
-  hyperfine --warmup 1 --runs "$runs" --style none --prepare "rm -f $out/*" \
+  hyperfine --warmup 1 --runs "$runs" --style none --prepare "rm -f $out/* $shm/*" \
     --export-csv "$work/times.csv" "${named[@]}" >/dev/null
   awk -F, -v label="$label" -v peer="$peer" -v floor="$floor" '
     NR > 1 { name[NR] = $1; median[NR] = $4; if ($1 == peer) p = $4; if ($1 == floor) f = $4 }
     END {
       for (i = 2; i <= NR; ++i) {
-        printf "%-24s %-34s %9.3f %8s %8s\n", (i == 2 ? label : ""), name[i], median[i],
+        printf "%-26s %-34s %9.3f %8s %8s\n", (i == 2 ? label : ""), name[i], median[i],
                (p ? sprintf("%.2f", median[i] / p) : "-"), (f ? sprintf("%.2f", median[i] / f) : "-")
       }
     }' "$work/times.csv" >>"$table"
@@ -75,22 +89,47 @@ measure() {
 
 measure "1 plain, 24-bit" "ffmpeg concat" "floor: cat images" \
   "bmp2avi" "$bmp2avi $in/plain.txt $out/a.avi" \
+  "bmp2avi - > /dev/null" "$bmp2avi $in/plain.txt - > /dev/null 2>&1" \
   "ffmpeg concat" "$ffconvert -r 25 -i $in/plain.ffconcat -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
   "floor: cat images" "cat $in/plain-*.bmp > $out/c.bin" \
   "copy of equal output" "cat $in/plain.avi > $out/c.avi"
 
-for depth in 8 1; do
+for depth in 8 4 1; do
   measure "2 palette, $depth-bit" "ffmpeg concat" "floor: copy of equal output" \
     "bmp2avi" "$bmp2avi $in/palette$depth.txt $out/a.avi" \
+    "bmp2avi - > /dev/null" "$bmp2avi $in/palette$depth.txt - > /dev/null 2>&1" \
     "ffmpeg concat" "$ffconvert -r 25 -i $in/palette$depth.ffconcat -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
     "floor: copy of equal output" "cat $in/plain.avi > $out/c.avi" \
     "cat images" "cat $in/palette$depth-*.bmp > $out/c.bin"
 done
 
+# The cross-fade: the library's one thread (--threads 1), the tool's
+# default and other counts, and the default pinned to two cores (taskset),
+# as on a machine of two.
 measure "3 cross-fade, 12 x 10" "ffmpeg framerate" "floor: write equal output" \
-  "bmp2avi --in-between 10" "$bmp2avi --fps 1 --in-between 10 $in/fade.txt $out/a.avi" \
+  "bmp2avi --threads 1" "$bmp2avi --fps 1 --in-between 10 --threads 1 $in/fade.txt $out/a.avi" \
+  "bmp2avi --threads 1 - > /dev/null" "$bmp2avi --fps 1 --in-between 10 --threads 1 $in/fade.txt - > /dev/null 2>&1" \
+  "bmp2avi --threads 2" "$bmp2avi --fps 1 --in-between 10 --threads 2 $in/fade.txt $out/a.avi" \
+  "bmp2avi --threads 3" "$bmp2avi --fps 1 --in-between 10 --threads 3 $in/fade.txt $out/a.avi" \
+  "bmp2avi --threads 4" "$bmp2avi --fps 1 --in-between 10 --threads 4 $in/fade.txt $out/a.avi" \
+  "bmp2avi --threads 6" "$bmp2avi --fps 1 --in-between 10 --threads 6 $in/fade.txt $out/a.avi" \
+  "bmp2avi (default)" "$bmp2avi --fps 1 --in-between 10 $in/fade.txt $out/a.avi" \
+  "bmp2avi (default) - > /dev/null" "$bmp2avi --fps 1 --in-between 10 $in/fade.txt - > /dev/null 2>&1" \
+  "bmp2avi (default) on cores 0 1" "taskset -c 0,1 $bmp2avi --fps 1 --in-between 10 $in/fade.txt $out/a.avi" \
   "ffmpeg framerate" "$ffconvert -r 1 -i $in/fade.ffconcat -vf framerate=fps=10:interp_start=0:interp_end=255:scene=100 -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
   "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$fadeBytes iflag=count_bytes status=none"
+
+# fadeCase LABEL LIST IN-BETWEEN BYTES: a fade of more pairs or larger frames.
+fadeCase() {
+  measure "$1" "-" "floor: write equal output" \
+    "bmp2avi --threads 1" "$bmp2avi --fps 1 --in-between $3 --threads 1 $in/$2.txt $out/a.avi" \
+    "bmp2avi (default)" "$bmp2avi --fps 1 --in-between $3 $in/$2.txt $out/a.avi" \
+    "bmp2avi (default) - > /dev/null" "$bmp2avi --fps 1 --in-between $3 $in/$2.txt - > /dev/null 2>&1" \
+    "bmp2avi (default) on cores 0 1" "taskset -c 0,1 $bmp2avi --fps 1 --in-between $3 $in/$2.txt $out/a.avi" \
+    "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$4 iflag=count_bytes status=none"
+}
+fadeCase "3 fade, 1000 x 640x480 x 2" small-fade 2 "$smallFadeBytes"
+fadeCase "3 fade, 4 x 3840x2160 x 4" uhd-fade 4 "$uhdFadeBytes"
 
 measure "4 scan, no pictures" "grep -c" "floor: cat > /dev/null" \
   "extractppt --to-end" "$extractppt --to-end $in/no-pictures.bin $out/p > /dev/null" \
@@ -100,6 +139,10 @@ measure "4 scan, no pictures" "grep -c" "floor: cat > /dev/null" \
 measure "5 extract, 16 pictures" "-" "floor: tail -c +N each" \
   "extractppt --to-end" "$extractppt --to-end $in/pictures.bin $out/p > /dev/null" \
   "floor: tail -c +N each" "$tails"
+
+measure "6 extract into tmpfs, 16" "-" "floor: tail -c +N each" \
+  "extractppt" "$extractppt $in/small-pictures.bin $shm/p > /dev/null" \
+  "floor: tail -c +N each" "$shmTails"
 
 peak() {
   rm -f "$out"/*
@@ -118,9 +161,9 @@ once() {
 
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs after 1 warm-up"
-printf "%-24s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
+printf "%-26s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
 cat "$table"
 echo "peer: ffmpeg (cases 1-3), grep -c (case 4)"
-echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi")"
+echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
 # Past 2048 MiB: 890 full-HD frames in OpenDML segments, about 5.2 GiB.
 echo "OpenDML slideshow, 5 images, --hold 5.5 --fade 2 (5.2 GiB): $(once "$bmp2avi" -q --fps 25 --hold 5.5 --fade 2 -o "$out/show.avi" "$in"/fade-[0-4].bmp)"

@@ -1,6 +1,7 @@
 #include "bitmap/BmpPixelRows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kestrio {
@@ -175,7 +176,18 @@ void RowUnpacker::packedToBgr(const std::uint8_t* bytes, std::size_t count, std:
   if constexpr (Bits == 1) {
     for (std::size_t i = 0; i < wholeBytes; ++i, to += 24) std::memcpy(to, oneBitRuns_[bytes[i]].data(), 24);
   } else if constexpr (Bits == 4) {
-    for (std::size_t i = 0; i < wholeBytes; ++i, to += 6) std::memcpy(to, fourBitPairs_[bytes[i]].data(), 8);
+    // Two bytes make four pixels: one 8-byte and one 4-byte store.
+    std::size_t i = 0;
+    for (; std::endian::native == std::endian::little && i + 2 <= wholeBytes; i += 2, to += 12) {
+      std::uint64_t first, second;
+      std::memcpy(&first, fourBitPairs_[bytes[i]].data(), 8);
+      std::memcpy(&second, fourBitPairs_[bytes[i + 1]].data(), 8);
+      const std::uint64_t low = (first & 0xFFFFFFFFFFFFu) | second << 48;
+      const auto high = static_cast<std::uint32_t>(second >> 16);
+      std::memcpy(to, &low, 8);
+      std::memcpy(to + 8, &high, 4);
+    }
+    for (; i < wholeBytes; ++i, to += 6) std::memcpy(to, fourBitPairs_[bytes[i]].data(), 8);
   } else {
     for (std::size_t i = 0; i < wholeBytes; ++i) {
       const unsigned byte = bytes[i];

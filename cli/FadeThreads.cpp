@@ -1,11 +1,19 @@
 #include "cli/FadeThreads.h"
 
 namespace kestrio::cli {
+namespace {
+
+// In-between frames a pair needs before helpers pay (bench/run.sh: a fade of
+// one in-between frame a pair went from 0.86 to 1.06 s with two helpers).
+constexpr std::int32_t kFewestStepsForHelpers = 2;
+
+}  // namespace
 
 FadeThreads::FadeThreads(unsigned threads, ConversionRequest& request) {
   if (threads <= 1) return;
-  // Two buffers a helper: one being blended, one waiting to be written.
-  buffers_.resize(2 * (threads - 1));
+  // A buffer a helper and one more being written: every buffer is a frame
+  // of fresh memory, whose page faults a short conversion feels.
+  buffers_.resize(threads);
   blendedStep_.assign(buffers_.size(), -1);
   for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { blendWhileWanted(); });
   request.writePairFrames = [this](AviOutput& out, CrossFadeFrames& frames, std::int32_t stepCount) {
@@ -53,6 +61,11 @@ void FadeThreads::blendWhileWanted() {
 }
 
 void FadeThreads::writePair(AviOutput& out, CrossFadeFrames& frames, std::int32_t stepCount) {
+  if (stepCount - 1 < kFewestStepsForHelpers) {
+    // Handing so few frames over costs more than blending them here.
+    for (std::int32_t step = 0; step < stepCount && !out.failed(); ++step) frames.writeFrame(out, step, stepCount);
+    return;
+  }
   frames.prepareSteps(stepCount);  // every kernel chosen before any helper blends
   for (std::vector<std::uint8_t>& buffer : buffers_) buffer.resize(frames.blendedBytes());
   {

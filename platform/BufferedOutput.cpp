@@ -28,6 +28,11 @@ void BufferedOutput::writeZeros(std::size_t count) {
   }
 }
 
+void BufferedOutput::writeLarge(const void* bytes, std::size_t count) {
+  if (!flush() || count == 0) return;
+  failed_ = std::fwrite(bytes, 1, count, file_) != count || std::fflush(file_) != 0;
+}
+
 std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {
   if (buffer_.size() - used_ < count) flush();
   std::span<std::uint8_t> room(buffer_.data() + used_, count);

@@ -21,6 +21,9 @@ class BufferedOutput {
 
   void write(const void* bytes, std::size_t count);
   void writeZeros(std::size_t count);
+  // For blocks far larger than the buffer: what is buffered goes first,
+  // then the block in one call, without a copy.
+  void writeLarge(const void* bytes, std::size_t count);
 
   // Room for `count` bytes (at most capacity()) that the caller fills in
   // place; they count as written.
