@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "bitmap/BmpRowReader.h"
 
 namespace kestrio {
 
 BmpFault writeFrameChunkFromBmp(AviOutput& out, const std::string& path, const AviStreamParams& p) {
-  const std::uint64_t rowBytes = computeFrameRowBytes(p.frameWidth);
-  if (rowBytes > out.capacity()) {  // rows too wide to claim whole go through the image
-    BitmapImage image;
-    BmpFault fault = BmpFault::none;
-    image.readBmp(path.c_str(), &fault);
-    if (fault == BmpFault::none) writeFrameChunk(out, image, p);
-    return fault;
-  }
+  const auto rowBytes = static_cast<std::size_t>(computeFrameRowBytes(p.frameWidth));
   BmpRowReader reader(path.c_str());
   if (reader.opening() != BmpRowReader::Opening::accepted) {
     if (reader.fault() != BmpFault::none) return reader.fault();
@@ -26,12 +20,16 @@ BmpFault writeFrameChunkFromBmp(AviOutput& out, const std::string& path, const A
   const std::int32_t coveredRows = std::min(reader.height(), p.frameHeight);
   const std::int32_t coveredColumns = std::min(reader.width(), p.frameWidth);
   const std::size_t pixelBytes = 3 * static_cast<std::size_t>(coveredColumns);
+  // Rows too wide to claim from the output whole are made in a row of their own.
+  const bool claimed = rowBytes <= out.capacity();
+  std::vector<std::uint8_t> wideRow(claimed ? 0 : rowBytes);
   for (std::int32_t stored = 0; stored < coveredRows; ++stored) {
-    std::uint8_t* row = out.claim(static_cast<std::size_t>(rowBytes)).data();
+    std::uint8_t* row = claimed ? out.claim(rowBytes).data() : wideRow.data();
     reader.readRowAsBgr(row, coveredColumns);
-    std::memset(row + pixelBytes, 0, static_cast<std::size_t>(rowBytes) - pixelBytes);
+    std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+    if (!claimed) out.write(row, rowBytes);
   }
-  out.writeZeros(static_cast<std::size_t>(rowBytes * static_cast<std::uint64_t>(p.frameHeight - coveredRows)));
+  out.writeZeros(rowBytes * static_cast<std::size_t>(p.frameHeight - coveredRows));
   return reader.fault();
 }
 

@@ -155,29 +155,40 @@ TEST(HostileHeaders, MemoryThatCannotBeHadIsReportedAfterTheFileWasCreated) {
 #endif
 }
 
-TEST(HostileHeaders, ACrossFadeHoldsNoMoreThanTheFrameShows) {
-  // 1 KiB files that declare 32768 x 32768 pixels, after a 2 x 2 first
-  // image: a fade reads only the rows and columns that the small frame shows.
-  testing::ScratchFolder folder;
-  auto huge = [&folder](const std::string& name, std::uint16_t bitCount) {
-    Bytes bytes = headersOnly(32768, 32768, bitCount);
-    for (std::size_t i = 0; i < 1088; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 37));
-    testing::writeFileBytes(folder.file(name), bytes);
-    return folder.file(name);
+TEST(HostileHeaders, AConversionHoldsNoMoreThanTheFrameShows) {
+  // 1 KiB files that declare about 2^30 pixels, after a small first image:
+  // a fade reads only the rows and columns that the frame shows, and a frame
+  // of rows wider than the output buffer holds one row.
+  struct Case {
+    const char* name;
+    std::int32_t frameWidth, frameHeight, hugeWidth, hugeHeight;
+    std::int32_t inBetweenCount;
+    std::int64_t frameKiB;  // of one frame in the frame's layout
   };
-  BmpLayout small;
-  small.width = 2;
-  small.height = 2;
-  small.rows = Bytes(16, 0x80);
-  testing::writeFileBytes(folder.file("small.bmp"), encodeBmp(small));
-  const std::string list = folder.file("list.txt");
-  const std::string names = folder.file("small.bmp") + "\n" + huge("huge24.bmp", 24) + "\n" + huge("huge8.bmp", 8) +
-                            "\n" + folder.file("small.bmp") + "\n";
-  testing::writeFileBytes(list, Bytes(names.begin(), names.end()));
-  const std::int64_t growth = conversionPeakGrowthKiB(list, folder.file("out.avi"), 4, ConversionResult::written);
-  ASSERT_GE(growth, 0) << "the conversion failed";
-  std::cout << "  a 2 x 2 fade through two 32768 x 32768 entries: peak memory grew by " << growth << " KiB\n";
-  EXPECT_LE(growth, 8 * 1024);  // a few buffers of 2 x 2 frames and the readers' own
+  for (const Case& c : {Case{"a 2 x 2 fade through two 32768 x 32768 entries", 2, 2, 32768, 32768, 4, 1},
+                        Case{"400000 x 1 frames before a 400000 x 2684 entry", 400000, 1, 400000, 2684, 0, 1172}}) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchFolder folder;
+    auto huge = [&folder, &c](const std::string& name, std::uint16_t bitCount) {
+      Bytes bytes = headersOnly(c.hugeWidth, c.hugeHeight, bitCount);
+      for (std::size_t i = 0; i < 1088; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 37));
+      testing::writeFileBytes(folder.file(name), bytes);
+      return folder.file(name);
+    };
+    BmpLayout small;
+    small.width = c.frameWidth;
+    small.height = c.frameHeight;
+    small.rows = Bytes(testing::storedRowBytes(c.frameWidth, 24) * static_cast<std::size_t>(c.frameHeight), 0x80);
+    testing::writeFileBytes(folder.file("small.bmp"), encodeBmp(small));
+    const std::string list = folder.file("list.txt");
+    const std::string names = folder.file("small.bmp") + "\n" + huge("huge24.bmp", 24) + "\n" + huge("huge8.bmp", 8) +
+                              "\n" + folder.file("small.bmp") + "\n";
+    testing::writeFileBytes(list, Bytes(names.begin(), names.end()));
+    const std::int64_t growth = conversionPeakGrowthKiB(list, folder.file("out.avi"), c.inBetweenCount, ConversionResult::written);
+    ASSERT_GE(growth, 0) << "the conversion failed";
+    std::cout << "  " << c.name << ": peak memory grew by " << growth << " KiB\n";
+    EXPECT_LE(growth, 3 * c.frameKiB + 8 * 1024);  // a few frame buffers and the readers' and output's own
+  }
 }
 
 TEST(HostileHeaders, OffsetsPalettesAndMasksOutOfShape) {

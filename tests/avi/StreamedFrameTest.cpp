@@ -55,5 +55,26 @@ TEST(StreamedFrame, MatchesTheLoadedImageForEveryCutAndCorruptHeader) {
   expectSameFrames(folder.file("missing.bmp"), 3, 2, "a missing file");
 }
 
+TEST(StreamedFrame, RowsWiderThanTheOutputBufferMatchToo) {
+  // The tests' output buffer holds 4096 bytes; these rows take 4500.
+  testing::ScratchFolder folder;
+  const std::string path = folder.file("wide.bmp");
+  for (const std::uint16_t bitCount : {24, 4, 1}) {
+    testing::BmpLayout layout;
+    layout.width = 1500;
+    layout.height = 3;
+    layout.bitCount = bitCount;
+    for (unsigned i = 0; bitCount < 16 && i < (1u << bitCount); ++i) layout.palette.push_back({static_cast<std::uint8_t>(i * 40), 9, 200, 0});
+    layout.rows = testing::packRows(1500, 3, bitCount, [bitCount](std::int32_t x, std::int32_t y) {
+      return (static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y)) & (bitCount < 16 ? (1u << bitCount) - 1 : 0xFFFFFFu);
+    });
+    const Bytes bytes = testing::encodeBmp(layout);
+    for (const std::size_t length : {bytes.size(), bytes.size() * 2 / 3, std::size_t{60}}) {
+      testing::writeFileBytes(path, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+      expectSameFrames(path, 1500, 3, std::to_string(bitCount) + " bits cut at " + std::to_string(length));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrio
