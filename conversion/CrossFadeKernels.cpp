@@ -80,14 +80,25 @@ __attribute__((target("sse2"))) void blendIntegerSse2(std::int32_t step, std::in
   }
 }
 
-// The same conversions, products and sum as ChannelBlend, in the same
-// order and rounding, four lanes at a time.
+// Four channel bytes as exact doubles: each byte widened into the low bits
+// of 2^52, which then is taken away again.
+__attribute__((target("avx2"))) inline __m256d fourAsDoubles(const std::uint8_t* bytes) {
+  std::int32_t four;
+  std::memcpy(&four, bytes, 4);
+  const __m256i magic = _mm256_set1_epi64x(0x4330000000000000);
+  const __m256i widened = _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(four));
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(widened, magic)), _mm256_castsi256_pd(magic));
+}
+
 // Four lanes of u × keep + v × w, truncated.
-__attribute__((target("avx2"))) inline __m128i blendFour(__m128i us, __m128i vs, __m256d keep, __m256d take) {
-  const __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(us), keep), _mm256_mul_pd(_mm256_cvtepi32_pd(vs), take));
+__attribute__((target("avx2"))) inline __m128i blendFour(const std::uint8_t* u, const std::uint8_t* v, __m256d keep,
+                                                         __m256d take) {
+  const __m256d sum = _mm256_add_pd(_mm256_mul_pd(fourAsDoubles(u), keep), _mm256_mul_pd(fourAsDoubles(v), take));
   return _mm256_cvttpd_epi32(sum);
 }
 
+// The same exact conversions, products and sum as ChannelBlend, in the same
+// order and rounding, four lanes at a time.
 __attribute__((target("avx2"))) void blendDoubleAvx2(std::int32_t step, std::int32_t stepCount, const std::uint8_t* u,
                                                      const std::uint8_t* v, std::uint8_t* to, std::size_t count) {
   const ChannelBlend blend(step, stepCount);
@@ -95,16 +106,12 @@ __attribute__((target("avx2"))) void blendDoubleAvx2(std::int32_t step, std::int
   const __m256d take = _mm256_set1_pd(blend.w);
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    const __m128i us = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
-    const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-    const __m256i u0 = _mm256_cvtepu8_epi32(us), u1 = _mm256_cvtepu8_epi32(_mm_srli_si128(us, 8));
-    const __m256i v0 = _mm256_cvtepu8_epi32(vs), v1 = _mm256_cvtepu8_epi32(_mm_srli_si128(vs, 8));
-    const __m128i r0 = blendFour(_mm256_castsi256_si128(u0), _mm256_castsi256_si128(v0), keep, take);
-    const __m128i r1 = blendFour(_mm256_extracti128_si256(u0, 1), _mm256_extracti128_si256(v0, 1), keep, take);
-    const __m128i r2 = blendFour(_mm256_castsi256_si128(u1), _mm256_castsi256_si128(v1), keep, take);
-    const __m128i r3 = blendFour(_mm256_extracti128_si256(u1, 1), _mm256_extracti128_si256(v1, 1), keep, take);
-    const __m128i words = _mm_packus_epi16(_mm_packus_epi32(r0, r1), _mm_packus_epi32(r2, r3));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), words);
+    const __m128i r0 = blendFour(u + i, v + i, keep, take);
+    const __m128i r1 = blendFour(u + i + 4, v + i + 4, keep, take);
+    const __m128i r2 = blendFour(u + i + 8, v + i + 8, keep, take);
+    const __m128i r3 = blendFour(u + i + 12, v + i + 12, keep, take);
+    const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(r0, r1), _mm_packus_epi32(r2, r3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
   }
   for (; i < count; ++i) to[i] = blend(u[i], v[i]);
 }
