@@ -120,16 +120,22 @@ __attribute__((target("avx2"))) void blendDoubleAvx2(std::int32_t step, std::int
 
 }  // namespace
 
-bool kernelRuns(BlendKernel kernel) {
+KernelSupport KernelSupport::ofThisProcessor() {
+#if defined(KESTRIO_X86_KERNELS)
+  // Also true only where the system saves the AVX registers on a switch.
+  static const KernelSupport support{__builtin_cpu_supports("sse2") != 0, __builtin_cpu_supports("avx2") != 0};
+  return support;
+#else
+  return {};
+#endif
+}
+
+bool kernelRuns(BlendKernel kernel, KernelSupport support) {
   switch (kernel) {
     case BlendKernel::formula:
     case BlendKernel::table: return true;
-#if defined(KESTRIO_X86_KERNELS)
-    case BlendKernel::integerSse2: return __builtin_cpu_supports("sse2");
-    case BlendKernel::doubleAvx2: return __builtin_cpu_supports("avx2");
-#else
-    default: return false;
-#endif
+    case BlendKernel::integerSse2: return support.sse2;
+    case BlendKernel::doubleAvx2: return support.avx2;
   }
   return false;
 }
@@ -148,12 +154,12 @@ void blendWith(BlendKernel kernel, std::int32_t step, std::int32_t stepCount, co
   }
 }
 
-BlendKernel chooseKernel(std::int32_t step, std::int32_t stepCount) {
+BlendKernel chooseKernel(std::int32_t step, std::int32_t stepCount, KernelSupport support) {
   static const AllPairs pairs;
   const BlendTable exact{ChannelBlend(step, stepCount)};
   std::array<std::uint8_t, BlendTable::kEntries> tried;
   auto exactOnEveryPair = [&](BlendKernel kernel) {
-    if (!kernelRuns(kernel)) return false;
+    if (!kernelRuns(kernel, support)) return false;
     blendWith(kernel, step, stepCount, nullptr, pairs.u.data(), pairs.v.data(), tried.data(), tried.size());
     return std::memcmp(tried.data(), exact.byPair(), tried.size()) == 0;
   };

@@ -19,8 +19,18 @@ enum class BlendKernel : std::uint8_t {
   doubleAvx2,    // ChannelBlend's own IEEE operations, 4 doubles at a time
 };
 
-// Whether this processor runs the kernel (the table and the formula always).
-bool kernelRuns(BlendKernel kernel);
+// The vector units that the kernels need, as the processor reports them at
+// run time: the build targets plain x86-64 (or i686 with SSE2), so AVX2 code
+// runs only where the processor has it.
+struct KernelSupport {
+  bool sse2 = false;
+  bool avx2 = false;
+  static KernelSupport ofThisProcessor();
+};
+
+// Whether a processor with `support` runs the kernel (the table and the
+// formula run everywhere).
+bool kernelRuns(BlendKernel kernel, KernelSupport support = KernelSupport::ofThisProcessor());
 
 // Blends `count` bytes of `u` towards `v` into `to` with the kernel, for step
 // `step` of `stepCount`; `table` is the step's BlendTable for the table
@@ -34,7 +44,8 @@ inline constexpr std::int32_t kMaxIntegerStepCount = 257;
 // The fastest kernel that gives every pair exactly ChannelBlend's byte for
 // this step, found by trying each on all 65,536 pairs: the integer kernel,
 // else the double kernel where the processor has AVX2, else the table.
-BlendKernel chooseKernel(std::int32_t step, std::int32_t stepCount);
+BlendKernel chooseKernel(std::int32_t step, std::int32_t stepCount,
+                         KernelSupport support = KernelSupport::ofThisProcessor());
 
 // The kernel of every step of one stepCount, chosen once: the check costs
 // about one 64K blend, which a conversion of many pairs would otherwise pay

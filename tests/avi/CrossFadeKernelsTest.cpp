@@ -40,6 +40,10 @@ Bytes byFormula(std::int32_t step, std::int32_t stepCount, const Pairs& pairs) {
 
 TEST(CrossFadeKernels, EachKernelIsExactWhereverItIsChosen) {
   const Pairs pairs = allPairs();
+  const KernelSupport here = KernelSupport::ofThisProcessor();
+  // This processor, and the processors that lack AVX2 or any vector unit,
+  // as far as this one can stand in for them.
+  const std::vector<KernelSupport> processors{here, {here.sse2, false}, {false, false}};
   for (std::int32_t stepCount = 2; stepCount <= 64; ++stepCount) {
     for (std::int32_t step = 1; step < stepCount; ++step) {
       SCOPED_TRACE("step " + std::to_string(step) + " of " + std::to_string(stepCount));
@@ -50,22 +54,24 @@ TEST(CrossFadeKernels, EachKernelIsExactWhereverItIsChosen) {
           ASSERT_EQ(blended(kernel, step, stepCount, pairs), exact);
         }
       }
-      const BlendKernel chosen = chooseKernel(step, stepCount);
-      ASSERT_EQ(blended(chosen, step, stepCount, pairs), exact) << "chosen kernel " << static_cast<int>(chosen);
-      // The integer kernel is chosen exactly where it is exact.
-      if (kernelRuns(BlendKernel::integerSse2)) {
-        const bool integerExact = blended(BlendKernel::integerSse2, step, stepCount, pairs) == exact;
-        EXPECT_EQ(chosen == BlendKernel::integerSse2, integerExact);
-        // With w a power of two every product and sum is exact, so the
-        // truncated blend is the integer quotient.
-        if ((stepCount & (stepCount - 1)) == 0) {
-          EXPECT_TRUE(integerExact);
-        }
-      } else {
-        EXPECT_NE(chosen, BlendKernel::integerSse2);
+      const bool integerExact =
+          kernelRuns(BlendKernel::integerSse2) && blended(BlendKernel::integerSse2, step, stepCount, pairs) == exact;
+      // With w a power of two every product and sum is exact, so the
+      // truncated blend is the integer quotient.
+      if (kernelRuns(BlendKernel::integerSse2) && (stepCount & (stepCount - 1)) == 0) {
+        EXPECT_TRUE(integerExact);
       }
-      if (chosen != BlendKernel::integerSse2) {
-        EXPECT_EQ(chosen, kernelRuns(BlendKernel::doubleAvx2) ? BlendKernel::doubleAvx2 : BlendKernel::table);
+      for (const KernelSupport& processor : processors) {
+        SCOPED_TRACE("sse2 " + std::to_string(processor.sse2) + ", avx2 " + std::to_string(processor.avx2));
+        const BlendKernel chosen = chooseKernel(step, stepCount, processor);
+        ASSERT_TRUE(kernelRuns(chosen, processor)) << "chosen kernel " << static_cast<int>(chosen);
+        ASSERT_EQ(blended(chosen, step, stepCount, pairs), exact) << "chosen kernel " << static_cast<int>(chosen);
+        // The integer kernel is chosen exactly where it is exact, else AVX2
+        // where the processor has it, else the table.
+        const BlendKernel expected = processor.sse2 && integerExact ? BlendKernel::integerSse2
+                                     : processor.avx2              ? BlendKernel::doubleAvx2
+                                                                   : BlendKernel::table;
+        EXPECT_EQ(chosen, expected);
       }
     }
   }
