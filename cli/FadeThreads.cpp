@@ -1,24 +1,31 @@
 #include "cli/FadeThreads.h"
 
+#include <algorithm>
+#include <system_error>
+
 namespace kestrio::cli {
 namespace {
 
-// In-between frames a pair needs before helpers pay (bench/run.sh: a fade of
+// Blended steps a run needs before helpers pay (bench/run.sh: a fade of
 // one in-between frame a pair went from 0.86 to 1.06 s with two helpers).
 constexpr std::int32_t kFewestStepsForHelpers = 2;
 
 }  // namespace
 
-FadeThreads::FadeThreads(unsigned threads, ConversionRequest& request) {
-  if (threads <= 1) return;
+FadeThreads::FadeThreads(unsigned threads) {
+  for (unsigned i = 1; i < threads; ++i) {
+    try {
+      helpers_.emplace_back([this] { blendWhileWanted(); });
+    } catch (const std::system_error&) {
+      break;  // fewer helpers give the same bytes
+    }
+  }
   // A buffer a helper and one more being written: every buffer is a frame
-  // of fresh memory, whose page faults a short conversion feels.
-  buffers_.resize(threads);
+  // of fresh memory, whose page faults a short conversion feels. The
+  // helpers already run and look at the buffers under the lock.
+  std::lock_guard lock(mutex_);
+  buffers_.resize(helpers_.size() + 1);
   blendedStep_.assign(buffers_.size(), -1);
-  for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { blendWhileWanted(); });
-  request.writePairFrames = [this](AviOutput& out, CrossFadeFrames& frames, std::int32_t stepCount) {
-    writePair(out, frames, stepCount);
-  };
 }
 
 FadeThreads::~FadeThreads() {
@@ -30,11 +37,19 @@ FadeThreads::~FadeThreads() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
-// Step s (from 1) goes into buffer (s - 1) mod the buffer count, free once
-// the step that held it before has been written.
+bool FadeThreads::takes(std::int32_t blendedSteps) const {
+  return !helpers_.empty() && blendedSteps >= kFewestStepsForHelpers;
+}
+
+// The k-th blended step of a run goes into buffer k mod the buffer count,
+// free once the step that held it before has been written.
+std::size_t FadeThreads::slotOf(std::int32_t step) const {
+  return static_cast<std::size_t>(step - firstBlended_) % buffers_.size();
+}
+
 bool FadeThreads::stepCanStart() const {
   const auto slots = static_cast<std::int32_t>(buffers_.size());
-  return frames_ != nullptr && !cancelled_ && nextStep_ < stepCount_ && nextStep_ - 1 < writtenSteps_ + slots;
+  return frames_ != nullptr && !cancelled_ && nextStep_ < endStep_ && nextStep_ - firstBlended_ < releasedSteps_ + slots;
 }
 
 void FadeThreads::blendWhileWanted() {
@@ -43,7 +58,7 @@ void FadeThreads::blendWhileWanted() {
     wake_.wait(lock, [this] { return stopping_ || stepCanStart(); });
     if (stopping_) return;
     const std::int32_t step = nextStep_++;
-    const std::size_t slot = static_cast<std::size_t>(step - 1) % buffers_.size();
+    const std::size_t slot = slotOf(step);
     ++busy_;
     lock.unlock();
     std::exception_ptr failure;
@@ -60,45 +75,51 @@ void FadeThreads::blendWhileWanted() {
   }
 }
 
-void FadeThreads::writePair(AviOutput& out, CrossFadeFrames& frames, std::int32_t stepCount) {
-  if (stepCount - 1 < kFewestStepsForHelpers) {
-    // Handing so few frames over costs more than blending them here.
-    for (std::int32_t step = 0; step < stepCount && !out.failed(); ++step) frames.writeFrame(out, step, stepCount);
-    return;
-  }
+void FadeThreads::begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count,
+                        std::int32_t stepCount) {
   frames.prepareSteps(stepCount);  // every kernel chosen before any helper blends
   for (std::vector<std::uint8_t>& buffer : buffers_) buffer.resize(frames.blendedBytes());
   {
     std::lock_guard lock(mutex_);
     frames_ = &frames;
     stepCount_ = stepCount;
-    nextStep_ = 1;
-    writtenSteps_ = 0;
+    // Step 0 is the current image itself, which the writer takes as it is.
+    firstBlended_ = std::max(firstStep, 1);
+    endStep_ = firstStep + count;
+    nextStep_ = firstBlended_;
+    wantedStep_ = firstStep;
+    releasedSteps_ = 0;
     cancelled_ = false;
     failure_ = nullptr;
     std::fill(blendedStep_.begin(), blendedStep_.end(), -1);
   }
   wake_.notify_all();
-  frames.writeFrame(out, 0, stepCount);  // the current image itself
-  for (std::int32_t step = 1; step < stepCount && !out.failed(); ++step) {
-    const std::size_t slot = static_cast<std::size_t>(step - 1) % buffers_.size();
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return blendedStep_[slot] == step || failure_; });
-    if (failure_) break;
-    lock.unlock();
-    frames.writeBlendedFrame(out, buffers_[slot].data());
-    lock.lock();
-    blendedStep_[slot] = -1;
-    ++writtenSteps_;
+}
+
+const std::uint8_t* FadeThreads::next() {
+  std::unique_lock lock(mutex_);
+  const std::int32_t step = wantedStep_++;
+  if (step > firstBlended_) {
+    // The buffer handed out last is written by now.
+    blendedStep_[slotOf(step - 1)] = -1;
+    ++releasedSteps_;
     lock.unlock();
     wake_.notify_all();
+    lock.lock();
   }
+  if (step == 0) return frames_->currentBytes();
+  const std::size_t slot = slotOf(step);
+  ready_.wait(lock, [&] { return blendedStep_[slot] == step || failure_; });
+  if (failure_) std::rethrow_exception(failure_);
+  return buffers_[slot].data();
+}
+
+void FadeThreads::end() noexcept {
   // No helper may still read this pair once it goes.
   std::unique_lock lock(mutex_);
   cancelled_ = true;
   ready_.wait(lock, [this] { return busy_ == 0; });
   frames_ = nullptr;
-  if (failure_) std::rethrow_exception(failure_);
 }
 
 }  // namespace kestrio::cli

@@ -346,7 +346,8 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       if (progress) progress->update(done, total);
     };
   }
-  const kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads), request);
+  kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
+  request.fadeAhead = &fadeThreads;
 
   kestrio::ConversionOutcome outcome;
   try {

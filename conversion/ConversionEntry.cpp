@@ -35,6 +35,33 @@ ConversionResult resultOf(BmpFault fault) {
   return fault == BmpFault::outOfMemory ? ConversionResult::outOfMemory : ConversionResult::systemFailure;
 }
 
+// The frames of one run of a fade, each between beginFrame() and
+// endFrame(), blended here or ahead by the caller's helpers.
+template <typename BeginFrame, typename EndFrame>
+void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, FadeAhead* ahead,
+                  const BeginFrame& beginFrame, const EndFrame& endFrame) {
+  const std::int32_t blended = run.firstStep == 0 ? run.frames - 1 : run.frames;  // step 0 needs no blend
+  if (ahead == nullptr || !ahead->takes(blended)) {
+    for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+      beginFrame();
+      frames.writeFrame(out, run.firstStep + i, run.stepCount);
+      endFrame();
+    }
+    return;
+  }
+  struct Ending {
+    FadeAhead& ahead;
+    ~Ending() { ahead.end(); }
+  } ending{*ahead};
+  ahead->begin(frames, run.firstStep, run.frames, run.stepCount);
+  for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+    const std::uint8_t* blendedFrame = ahead->next();
+    beginFrame();
+    frames.writeBlendedFrame(out, blendedFrame);
+    endFrame();
+  }
+}
+
 // Headers, every frame of the plan, and the index. Stops at the first failed
 // write, which the caller learns from out.failed(), or at the first image
 // that the system failed to read, which it returns.
@@ -81,17 +108,7 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
       CrossFadeFrames frames(state.imageNames[run.image], state.imageNames[run.image + 1], params, fadeBuffers);
       fault = frames.fault();
       if (fault != BmpFault::none) break;
-      if (request.writePairFrames && run.firstStep == 0 && run.frames == run.stepCount && openDml == nullptr &&
-          !request.progress) {
-        request.writePairFrames(out, frames, run.stepCount);
-        written += run.frames;
-        continue;
-      }
-      for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
-        beginFrame();
-        frames.writeFrame(out, run.firstStep + i, run.stepCount);
-        endFrame();
-      }
+      writeFadeRun(out, frames, run, request.fadeAhead, beginFrame, endFrame);
       continue;
     }
     BitmapImage current = reused ? std::move(*carried) : load(run.image);

@@ -11,6 +11,7 @@
 #include "conversion/AviWriter.h"
 #include "conversion/ConversionState.h"
 #include "conversion/CrossFadeFrames.h"
+#include "conversion/FadeAhead.h"
 #include "KESTRIOAVI.h"
 
 namespace kestrio {
@@ -55,9 +56,9 @@ struct ConversionRequest {
   std::function<BitmapImage(const std::string& name, BmpFault& fault)> loadImage;
   // Called after every frame written.
   std::function<void(std::int32_t framesWritten, std::int32_t frameCount)> progress;
-  // Writes the stepCount frames of one pair in order, on the caller's
-  // thread or with helpers of its own; unset, the conversion writes them.
-  std::function<void(AviOutput& out, CrossFadeFrames& frames, std::int32_t stepCount)> writePairFrames;
+  // Blends fade steps ahead on the caller's threads; unset, the conversion
+  // blends every frame as it writes it.
+  FadeAhead* fadeAhead = nullptr;
 };
 
 struct ConversionOutcome {

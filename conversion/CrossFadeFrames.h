@@ -51,6 +51,8 @@ class CrossFadeFrames {
   // The first blendedBytes() data bytes of frame `step` of `stepCount`.
   void blendInto(std::int32_t step, std::int32_t stepCount, std::uint8_t* to) const;
   std::size_t blendedBytes() const { return coveredBytes_; }
+  // Step 0's blendedBytes(), which need no blend: the current image itself.
+  const std::uint8_t* currentBytes() const { return buffers_.current_.data(); }
   // The chunk whose first data bytes blendInto gave.
   void writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const;
 

@@ -135,16 +135,17 @@ TEST_F(Tool, TakesTheImagesAsPeopleGiveThem) {
 // place and is cleared at the end; none off a terminal or with --quiet.
 TEST_F(Tool, ShowsProgressOnlyOnATerminal) {
   if (!testing::haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
-  // 750 full-HD cross-fades to /dev/null: seconds on any machine.
+  // 1000 full-HD cross-fades to /dev/null on one thread: seconds on any
+  // machine, even where the blend runs at the speed of memory.
   const std::string images = shellQuoted(solidImage("a.bmp", 1920, 1080, 0x102030)) + " " +
                              shellQuoted(solidImage("b.bmp", 1920, 1080, 0xF0E0D0));
-  const std::string job = shellQuoted(BMP2AVI_TOOL_PATH) + " --fps 25 --fade 30 -y -o /dev/null " + images;
+  const std::string job = shellQuoted(BMP2AVI_TOOL_PATH) + " --fps 25 --fade 40 --threads 1 -y -o /dev/null " + images;
   auto inTerminal = [&](const std::string& options) {
     return runCommand("script -qfec " + shellQuoted(job + options) + " /dev/null < /dev/null").output;
   };
   const std::string shown = inTerminal("");
   EXPECT_NE(shown.find("\r\033[Kframe "), std::string::npos) << shown;
-  EXPECT_NE(shown.find(" of 752, "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" of 1002, "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" MB/s, "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
   // Cleared before anything else is said: what follows the last progress
@@ -152,12 +153,12 @@ TEST_F(Tool, ShowsProgressOnlyOnATerminal) {
   const std::size_t last = shown.rfind(" left");
   ASSERT_NE(last, std::string::npos);
   EXPECT_EQ(shown.compare(last + 5, 4, "\r\033[K"), 0) << shown;
-  EXPECT_NE(shown.find("/dev/null: 752 frames", last), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/dev/null: 1002 frames", last), std::string::npos) << shown;
 
   EXPECT_EQ(inTerminal(" --quiet").find("frame "), std::string::npos);
   const auto offTerminal = runCommand(job + " 2>&1");
   EXPECT_EQ(offTerminal.output.find("frame "), std::string::npos) << offTerminal.output;
-  EXPECT_NE(offTerminal.output.find("/dev/null: 752 frames"), std::string::npos) << offTerminal.output;
+  EXPECT_NE(offTerminal.output.find("/dev/null: 1002 frames"), std::string::npos) << offTerminal.output;
 }
 
 // A read that the system fails (here /proc/self/mem, whose first page is
