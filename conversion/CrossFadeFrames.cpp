@@ -18,6 +18,53 @@ void clearRowFrom(std::uint8_t* row, std::size_t from, std::size_t rowBytes) {
 
 }  // namespace
 
+// An image's stored rows, bottom row first, read from its BMP file;
+class CrossFadeFrames::FileRows {
+ public:
+  explicit FileRows(const std::string& entry) : reader_(entry.c_str()) {}
+  bool readable() const { return reader_.opening() == BmpRowReader::Opening::accepted; }
+  std::int32_t width() const { return reader_.width(); }
+  std::int32_t height() const { return reader_.height(); }
+  void readRowAsBgr(std::uint8_t* bgr, std::int32_t columns) { reader_.readRowAsBgr(bgr, columns); }
+  void skipRow() { reader_.skipRow(); }
+  BmpFault fault() const { return reader_.fault(); }
+
+ private:
+  BmpRowReader reader_;
+};
+
+// or from an image in memory.
+class CrossFadeFrames::ImageRows {
+ public:
+  explicit ImageRows(const BitmapImage& image) : image_(image) {}
+  bool readable() const { return true; }
+  std::int32_t width() const { return image_.getWidth(); }
+  std::int32_t height() const { return image_.getHeight(); }
+  void readRowAsBgr(std::uint8_t* bgr, std::int32_t columns) {
+    const std::span<const RgbaPixel> row = image_.storedRow(stored_++);
+    for (std::int32_t x = 0; x < columns; ++x, bgr += 3) {
+      const RgbaPixel& p = row[static_cast<std::size_t>(x)];
+      bgr[0] = p.blue, bgr[1] = p.green, bgr[2] = p.red;
+    }
+  }
+  void skipRow() { ++stored_; }
+  BmpFault fault() const { return BmpFault::none; }  // the caller made it
+
+ private:
+  const BitmapImage& image_;
+  std::int32_t stored_ = 0;
+};
+
+CrossFadeFrames::CrossFadeFrames(const BitmapImage& current, const BitmapImage& next, const AviStreamParams& params,
+                                 FadeBuffers& buffers)
+    : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
+  buffers_.carriedEntry_.clear();  // what the buffers held came from files
+  ImageRows currentRows(current), nextRows(next);
+  const Size currentSize = readOwnRows(currentRows, buffers_.current_);
+  coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
+  readSampledRows(nextRows, currentSize, buffers_.next_);
+}
+
 CrossFadeFrames::CrossFadeFrames(const std::string& current, const std::string& next, const AviStreamParams& params,
                                  FadeBuffers& buffers)
     : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
@@ -30,16 +77,27 @@ CrossFadeFrames::CrossFadeFrames(const std::string& current, const std::string& 
     coveredColumns_ = std::min(currentSize.width, params_.frameWidth);
   } else {
     buffers_.carriedEntry_.clear();
-    currentSize = readOwnRows(current, buffers_.current_);
+    FileRows rows(current);
+    currentSize = readOwnRows(rows, buffers_.current_);
   }
   coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
-  readSampledRows(next, currentSize, buffers_.next_);
+  FileRows nextRows(next);
+  const Size nextSize = readSampledRows(nextRows, currentSize, buffers_.next_);
+  // Carried into the next pair, which starts with this entry, when its rows
+  // are those it would read for itself.
+  const bool ownLayout = nextSize.height == currentSize.height &&
+                         std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
+  if (ownLayout) {
+    buffers_.carriedEntry_ = next;
+    buffers_.carriedWidth_ = nextSize.width;
+    buffers_.carriedHeight_ = nextSize.height;
+  }
 }
 
 // The current image's covered rows, as writeFrameChunk would write them.
-CrossFadeFrames::Size CrossFadeFrames::readOwnRows(const std::string& entry, std::vector<std::uint8_t>& rows) {
-  BmpRowReader reader(entry.c_str());
-  const bool readable = reader.opening() == BmpRowReader::Opening::accepted;
+template <typename Rows>
+CrossFadeFrames::Size CrossFadeFrames::readOwnRows(Rows& reader, std::vector<std::uint8_t>& rows) {
+  const bool readable = reader.readable();
   const Size size = readable ? Size{reader.width(), reader.height()} : Size{};  // else one white pixel
   coveredRows_ = std::min(size.height, params_.frameHeight);
   coveredColumns_ = std::min(size.width, params_.frameWidth);
@@ -62,9 +120,9 @@ CrossFadeFrames::Size CrossFadeFrames::readOwnRows(const std::string& entry, std
 // crossFade pairs with it: both are placed by their top-left corners, and
 // the next image's nearest edge stands in where it is smaller. Its rows are
 // read bottom first like the file; those between are skipped unread.
-void CrossFadeFrames::readSampledRows(const std::string& entry, Size current, std::vector<std::uint8_t>& rows) {
-  BmpRowReader reader(entry.c_str());
-  const bool readable = reader.opening() == BmpRowReader::Opening::accepted;
+template <typename Rows>
+CrossFadeFrames::Size CrossFadeFrames::readSampledRows(Rows& reader, Size current, std::vector<std::uint8_t>& rows) {
+  const bool readable = reader.readable();
   const Size size = readable ? Size{reader.width(), reader.height()} : Size{};
   const std::int32_t shown = std::min(size.width, coveredColumns_);
   const std::size_t pixelBytes = 3 * static_cast<std::size_t>(coveredColumns_);
@@ -91,12 +149,7 @@ void CrossFadeFrames::readSampledRows(const std::string& entry, Size current, st
     previous = wanted;
   }
   noteFault(reader.fault());
-  const bool ownLayout = size.height == current.height && std::min(size.width, params_.frameWidth) == coveredColumns_;
-  if (ownLayout) {
-    buffers_.carriedEntry_ = entry;
-    buffers_.carriedWidth_ = size.width;
-    buffers_.carriedHeight_ = size.height;
-  }
+  return size;
 }
 
 BlendKernel CrossFadeFrames::kernelOf(std::int32_t step, std::int32_t stepCount) const {

@@ -37,6 +37,10 @@ class CrossFadeFrames {
  public:
   CrossFadeFrames(const std::string& current, const std::string& next, const AviStreamParams& params,
                   FadeBuffers& buffers);
+  // The same frames of two images already in memory (loaded and fitted by
+  // the tool, say), read the same way.
+  CrossFadeFrames(const BitmapImage& current, const BitmapImage& next, const AviStreamParams& params,
+                  FadeBuffers& buffers);
 
   // Set when the system failed a read of either image: the frames are then
   // not the images', and the conversion must stop rather than write them.
@@ -61,8 +65,13 @@ class CrossFadeFrames {
     std::int32_t width = 1;
     std::int32_t height = 1;
   };
-  Size readOwnRows(const std::string& entry, std::vector<std::uint8_t>& rows);
-  void readSampledRows(const std::string& entry, Size current, std::vector<std::uint8_t>& rows);
+  class FileRows;
+  class ImageRows;
+  template <typename Rows>
+  Size readOwnRows(Rows& reader, std::vector<std::uint8_t>& rows);
+  // Returns the next image's size as readBmp would leave it.
+  template <typename Rows>
+  Size readSampledRows(Rows& reader, Size current, std::vector<std::uint8_t>& rows);
   void noteFault(BmpFault fault) {
     if (fault_ == BmpFault::none) fault_ = fault;
   }

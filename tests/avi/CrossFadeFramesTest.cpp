@@ -10,7 +10,8 @@
 // the frames of crossFade's output image for the two images that readBmp
 // loads, for every size of the two images against the frame, every depth,
 // cut files, files that cannot be read, and buffers reused from pair to
-// pair; on both sides of the size where the step kernels take over.
+// pair; on both sides of the size where the step kernels take over. The
+// same frames made from the two images in memory must match too.
 namespace kestrio {
 namespace {
 
@@ -59,6 +60,8 @@ void expectFramesOfCrossFade(const std::string& current, const std::string& next
   from.readBmp(current.c_str());
   to.readBmp(next.c_str());
   CrossFadeFrames frames(current, next, p, buffers);
+  FadeBuffers ownBuffers;
+  CrossFadeFrames fromImages(from, to, p, ownBuffers);  // as the tool fades images it loaded itself
   for (const auto& [step, count] : kSteps) {
     BitmapImage output;
     ASSERT_TRUE(output.setSize(from.getWidth(), from.getHeight()));
@@ -71,6 +74,8 @@ void expectFramesOfCrossFade(const std::string& current, const std::string& next
     frames.blendInto(step, count, blended.data());
     const Bytes fromBlended = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { frames.writeBlendedFrame(out, blended.data()); });
     ASSERT_EQ(fromBlended, expected) << "blended apart, step " << step << " of " << count;
+    const Bytes fromMemory = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { fromImages.writeFrame(out, step, count); });
+    ASSERT_EQ(fromMemory, expected) << "from images in memory, step " << step << " of " << count;
   }
 }
 
