@@ -141,7 +141,7 @@ measure "5 extract, 16 pictures" "-" "floor: tail -c +N each" \
   "floor: tail -c +N each" "$tails"
 
 measure "6 extract into tmpfs, 16" "-" "floor: tail -c +N each" \
-  "extractppt" "$extractppt $in/small-pictures.bin $shm/p > /dev/null" \
+  "extractppt --to-end" "$extractppt --to-end $in/small-pictures.bin $shm/p > /dev/null" \
   "floor: tail -c +N each" "$shmTails"
 
 peak() {
