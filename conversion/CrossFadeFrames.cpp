@@ -58,40 +58,52 @@ class CrossFadeFrames::ImageRows {
 CrossFadeFrames::CrossFadeFrames(const BitmapImage& current, const BitmapImage& next, const AviStreamParams& params,
                                  FadeBuffers& buffers)
     : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
-  buffers_.carriedEntry_.clear();  // what the buffers held came from files
+  buffers_.currentHeld_ = {};  // what the buffers held came from files
+  buffers_.nextHeld_ = {};
   ImageRows currentRows(current), nextRows(next);
   const Size currentSize = readOwnRows(currentRows, buffers_.current_);
   coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
   readSampledRows(nextRows, currentSize, buffers_.next_);
 }
 
+CrossFadeFrames::CrossFadeFrames(const std::string& held, const AviStreamParams& params, FadeBuffers& buffers)
+    : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
+  takeOwnRows(held);
+  coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
+}
+
 CrossFadeFrames::CrossFadeFrames(const std::string& current, const std::string& next, const AviStreamParams& params,
                                  FadeBuffers& buffers)
     : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
-  Size currentSize;
-  if (!buffers_.carriedEntry_.empty() && buffers_.carriedEntry_ == current) {
-    buffers_.current_.swap(buffers_.next_);  // the last pair's next image, already in this frame's layout
-    currentSize = {buffers_.carriedWidth_, buffers_.carriedHeight_};
-    buffers_.carriedEntry_.clear();
-    coveredRows_ = std::min(currentSize.height, params_.frameHeight);
-    coveredColumns_ = std::min(currentSize.width, params_.frameWidth);
-  } else {
-    buffers_.carriedEntry_.clear();
-    FileRows rows(current);
-    currentSize = readOwnRows(rows, buffers_.current_);
-  }
+  const Size currentSize = takeOwnRows(current);
   coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
+  buffers_.nextHeld_ = {};  // until the rows are in
   FileRows nextRows(next);
   const Size nextSize = readSampledRows(nextRows, currentSize, buffers_.next_);
   // Carried into the next pair, which starts with this entry, when its rows
   // are those it would read for itself.
   const bool ownLayout = nextSize.height == currentSize.height &&
                          std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
-  if (ownLayout) {
-    buffers_.carriedEntry_ = next;
-    buffers_.carriedWidth_ = nextSize.width;
-    buffers_.carriedHeight_ = nextSize.height;
+  buffers_.nextHeld_ = ownLayout ? FadeBuffers::Held{true, next, nextSize.width, nextSize.height} : FadeBuffers::Held{};
+}
+
+CrossFadeFrames::Size CrossFadeFrames::takeOwnRows(const std::string& entry) {
+  if (buffers_.nextHeld_.is(entry)) {
+    // The last pair's next image, already in this frame's layout.
+    buffers_.current_.swap(buffers_.next_);
+    std::swap(buffers_.currentHeld_, buffers_.nextHeld_);
   }
+  if (buffers_.currentHeld_.is(entry)) {
+    const Size size{buffers_.currentHeld_.width, buffers_.currentHeld_.height};
+    coveredRows_ = std::min(size.height, params_.frameHeight);
+    coveredColumns_ = std::min(size.width, params_.frameWidth);
+    return size;
+  }
+  buffers_.currentHeld_ = {};  // until the rows are in
+  FileRows rows(entry);
+  const Size size = readOwnRows(rows, buffers_.current_);
+  buffers_.currentHeld_ = {true, entry, size.width, size.height};
+  return size;
 }
 
 // The current image's covered rows, as writeFrameChunk would write them.

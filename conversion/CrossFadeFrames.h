@@ -16,13 +16,19 @@ namespace kestrio {
 class FadeBuffers {
  private:
   friend class CrossFadeFrames;
+  // An entry that a buffer holds in its own frame layout, with its size as
+  // readBmp would leave it.
+  struct Held {
+    bool held = false;
+    std::string entry;
+    std::int32_t width = 1;
+    std::int32_t height = 1;
+    bool is(const std::string& name) const { return held && entry == name; }
+  };
   std::vector<std::uint8_t> current_;
   std::vector<std::uint8_t> next_;
-  // The entry whose own frame layout next_ holds, for the pair that starts
-  // with it, and its size as readBmp would leave it.
-  std::string carriedEntry_;
-  std::int32_t carriedWidth_ = 1;
-  std::int32_t carriedHeight_ = 1;
+  Held currentHeld_;  // an image held still, or the current image of the last pair
+  Held nextHeld_;     // the last pair's next image, where its rows are its own
   StepKernels kernels_;
 };
 
@@ -37,6 +43,10 @@ class CrossFadeFrames {
  public:
   CrossFadeFrames(const std::string& current, const std::string& next, const AviStreamParams& params,
                   FadeBuffers& buffers);
+  // One entry held still: only its step 0, the frame of the entry itself,
+  // read into the buffers once for all of its frames and for a pair that
+  // starts with it.
+  CrossFadeFrames(const std::string& held, const AviStreamParams& params, FadeBuffers& buffers);
   // The same frames of two images already in memory (loaded and fitted by
   // the tool, say), read the same way.
   CrossFadeFrames(const BitmapImage& current, const BitmapImage& next, const AviStreamParams& params,
@@ -67,6 +77,8 @@ class CrossFadeFrames {
   };
   class FileRows;
   class ImageRows;
+  // The entry's own rows into the current buffer, unless a buffer holds them.
+  Size takeOwnRows(const std::string& entry);
   template <typename Rows>
   Size readOwnRows(Rows& reader, std::vector<std::uint8_t>& rows);
   // Returns the next image's size as readBmp would leave it.

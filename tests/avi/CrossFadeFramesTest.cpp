@@ -135,5 +135,32 @@ TEST(CrossFadeFrames, BuffersCarriedFromPairToPairChangeNoByte) {
   }
 }
 
+TEST(CrossFadeFrames, HeldEntriesAreTheirOwnFramesAndCarryIntoTheirPairs) {
+  // Each entry held still before its pair, as a slideshow holds and fades:
+  // the held frame is the entry's own, and the buffers it leaves serve the
+  // pairs before and after it; a pair without a hold between them too.
+  testing::ScratchFolder folder;
+  const std::vector<std::string> entries{
+      writePicture(folder, "0.bmp", {160, 150}),         writePicture(folder, "1.bmp", {170, 150, 24, 2}),
+      writePicture(folder, "2.bmp", {90, 70, 8, 3}),     writePicture(folder, "3.bmp", {160, 151, 4, 4}),
+      folder.file("missing.bmp"),                        writePicture(folder, "3.bmp", {160, 151, 4, 4})};
+  const AviStreamParams p = testing::frameParams(160, 150);
+  FadeBuffers buffers;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    SCOPED_TRACE("entry " + std::to_string(k));
+    if (k != 2) {
+      BitmapImage image;
+      image.readBmp(entries[k].c_str());
+      const Bytes expected = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
+      CrossFadeFrames held(entries[k], p, buffers);
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        const Bytes written = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { held.writeFrame(out, 0, 1); });
+        ASSERT_EQ(written, expected);
+      }
+    }
+    if (k + 1 < entries.size()) expectFramesOfCrossFade(entries[k], entries[k + 1], p, buffers);
+  }
+}
+
 }  // namespace
 }  // namespace kestrio
