@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "bitmap/BmpHeader.h"
-#include "conversion/CrossFade.h"
 #include "conversion/CrossFadeFrames.h"
 #include "conversion/FramePlan.h"
 #include "conversion/ImageList.h"
@@ -23,13 +22,6 @@ namespace {
 
 // Keeps every size field of the file within 32 bits.
 constexpr std::uint64_t kMaxRiffSize = std::uint64_t{2048} * 1024 * 1024;
-
-// A failed read leaves an image that stands in; a fault is the system's.
-BitmapImage loadImage(const std::string& name, BmpFault& fault) {
-  BitmapImage image;
-  image.readBmp(name.c_str(), &fault);
-  return image;
-}
 
 ConversionResult resultOf(BmpFault fault) {
   return fault == BmpFault::outOfMemory ? ConversionResult::outOfMemory : ConversionResult::systemFailure;
@@ -73,9 +65,6 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
     writeAviHeaders(out, params);
   }
   BmpFault fault = BmpFault::none;
-  const auto load = [&](std::size_t image) {
-    return request.loadImage ? request.loadImage(state.imageNames[image], fault) : loadImage(state.imageNames[image], fault);
-  };
   std::int32_t written = 0;
   const auto beginFrame = [&] {
     if (openDml != nullptr) openDml->writeBeforeFrame(out, written);
@@ -84,60 +73,69 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
     ++written;
     if (request.progress) request.progress(written, params.frameCount);
   };
-  FadeBuffers fadeBuffers;  // reused by every pair of BMP entries
-  // The image in memory that a later run shows too: the last pair's next
-  // image, or an image held before it fades.
+  // Every image of a run goes through the two frame-layout buffers, kept
+  // from run to run: read from its BMP file, or made by the caller.
+  FadeBuffers fadeBuffers;
+  // An image that the caller made and a later run shows too: the last
+  // pair's next image, or an image held before it fades.
   std::optional<BitmapImage> carried;
   std::size_t carriedImage = 0;
+  const auto made = [&](std::size_t image) {
+    if (carried && carriedImage == image) {
+      BitmapImage reused = std::move(*carried);
+      carried.reset();
+      return reused;
+    }
+    return request.loadImage(state.imageNames[image], fault);
+  };
   const auto& runs = plan.runs();
   for (std::size_t r = 0; r < runs.size() && !out.failed() && fault == BmpFault::none; ++r) {
     const FrameRun& run = runs[r];
-    const bool reused = carried && carriedImage == run.image;
-    const bool neededAgain = r + 1 < runs.size() && runs[r + 1].image == run.image;
-    if (!run.fades() && !reused && !neededAgain && run.frames == 1 && !request.loadImage) {
-      // A frame of its own needs no picture in memory.
-      beginFrame();
-      fault = writeFrameChunkFromBmp(out, state.imageNames[run.image], params);
-      endFrame();
-      carried.reset();
+    if (request.loadImage) {
+      BitmapImage current = made(run.image);
+      if (fault != BmpFault::none) break;
+      if (run.fades()) {
+        BitmapImage next = made(run.image + 1);
+        if (fault != BmpFault::none) break;
+        CrossFadeFrames frames(current, next, params, fadeBuffers);
+        writeFadeRun(out, frames, run, request.fadeAhead, beginFrame, endFrame);
+        carried = std::move(next);
+        carriedImage = run.image + 1;
+      } else {
+        for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+          beginFrame();
+          writeFrameChunk(out, current, params);
+          endFrame();
+        }
+        carried = std::move(current);
+        carriedImage = run.image;
+      }
       continue;
     }
-    if (run.fades() && !request.loadImage) {
-      // Two BMP entries, read into the frame's layout as far as it shows them.
-      carried.reset();
-      CrossFadeFrames frames(state.imageNames[run.image], state.imageNames[run.image + 1], params, fadeBuffers);
+    const std::string& entry = state.imageNames[run.image];
+    if (run.fades()) {
+      CrossFadeFrames frames(entry, state.imageNames[run.image + 1], params, fadeBuffers);
       fault = frames.fault();
       if (fault != BmpFault::none) break;
       writeFadeRun(out, frames, run, request.fadeAhead, beginFrame, endFrame);
       continue;
     }
-    BitmapImage current = reused ? std::move(*carried) : load(run.image);
-    carried.reset();
+    const bool neededAgain = r + 1 < runs.size() && runs[r + 1].image == run.image;
+    if (run.frames == 1 && !neededAgain) {
+      // A frame of its own needs no picture in memory.
+      beginFrame();
+      fault = writeFrameChunkFromBmp(out, entry, params);
+      endFrame();
+      continue;
+    }
+    // Held still: read once, and carried into the fade that follows.
+    const CrossFadeFrames held(entry, params, fadeBuffers);
+    fault = held.fault();
     if (fault != BmpFault::none) break;
-    if (run.fades()) {
-      BitmapImage next = load(run.image + 1);
-      if (fault != BmpFault::none) break;
-      BitmapImage output;
-      if (!output.setSize(current.getWidth(), current.getHeight())) {
-        fault = BmpFault::outOfMemory;
-        break;
-      }
-      for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
-        beginFrame();
-        crossFade(current, next, run.firstStep + i, run.stepCount, output);
-        writeFrameChunk(out, output, params);
-        endFrame();
-      }
-      carried = std::move(next);
-      carriedImage = run.image + 1;
-    } else {
-      for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
-        beginFrame();
-        writeFrameChunk(out, current, params);
-        endFrame();
-      }
-      carried = std::move(current);
-      carriedImage = run.image;
+    for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+      beginFrame();
+      held.writeHeldFrame(out);
+      endFrame();
     }
   }
   if (out.failed() || fault != BmpFault::none) return fault;

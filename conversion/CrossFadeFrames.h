@@ -69,6 +69,8 @@ class CrossFadeFrames {
   const std::uint8_t* currentBytes() const { return buffers_.current_.data(); }
   // The chunk whose first data bytes blendInto gave.
   void writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const;
+  // The frame of an entry held still, or step 0 of a pair.
+  void writeHeldFrame(AviOutput& out) const { writeBlendedFrame(out, currentBytes()); }
 
  private:
   struct Size {

@@ -229,8 +229,13 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
     entries.push_back(writeBmp(std::to_string(k) + ".bmp", layout));
   }
   const std::string list = writeList(entries);
-  // The library's in-between frames, and a slideshow's holds and fades.
-  for (const std::string job : {"--in-between 2", "--in-between 7", "--fps 10 --hold 0.2 --fade 0.5"}) {
+  // The library's in-between frames, and a slideshow's holds and fades, of
+  // the BMP files and of images the tool fitted itself.
+  std::vector<std::string> jobs{"--in-between 2", "--in-between 7", "--fps 10 --hold 0.2 --fade 0.5"};
+#ifdef KESTRIO_HAVE_FIT
+  jobs.push_back("--fit --size 230x130 --fps 10 --hold 0.1 --fade 0.4");
+#endif
+  for (const std::string& job : jobs) {
     const auto one = run("-y " + job + " --threads 1 " + shellQuoted(list) + " " + shellQuoted(path("one.avi")));
     ASSERT_EQ(one.exitStatus, 0) << one.output;
     const std::vector<std::uint8_t> expected = testing::readFileBytes(path("one.avi"));
