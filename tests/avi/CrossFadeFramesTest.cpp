@@ -62,7 +62,8 @@ void expectFramesOfCrossFade(const std::string& current, const std::string& next
   CrossFadeFrames frames(current, next, p, buffers);
   FadeBuffers ownBuffers;
   CrossFadeFrames fromImages(from, to, p, ownBuffers);  // as the tool fades images it loaded itself
-  for (const auto& [step, count] : kSteps) {
+  for (const auto& stepOfCount : kSteps) {
+    const std::int32_t step = stepOfCount.first, count = stepOfCount.second;  // captured below
     BitmapImage output;
     ASSERT_TRUE(output.setSize(from.getWidth(), from.getHeight()));
     crossFade(from, to, step, count, output);
