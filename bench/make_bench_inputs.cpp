@@ -32,16 +32,17 @@ BmpLayout picture(std::uint16_t bitCount, std::uint32_t seed, std::int32_t width
   layout.width = width;
   layout.height = height;
   layout.bitCount = bitCount;
-  layout.rows = kestrio::testing::packRows(width, height, bitCount, [seed, bitCount](std::int32_t x, std::int32_t y) -> std::uint32_t {
-    const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
-    if (bitCount == 1) return ((ux + seed * 7) / 16 + uy / 16) & 1;
-    if (bitCount == 4) return (ux / 8 + uy / 4 + seed * 3) & 15;
-    if (bitCount == 8) return (ux / 8 + uy / 4 + seed * 5) & 255;
-    return ((ux + seed * 40) & 255) << 16 | ((uy + seed * 20) & 255) << 8 | ((ux ^ uy) & 255);
-  });
+  layout.rows = kestrio::testing::packRows(
+      width, height, bitCount, [seed, bitCount](std::int32_t x, std::int32_t y) -> std::uint32_t {
+        const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        if (bitCount == 1) return ((ux + seed * 7) / 16 + uy / 16) & 1;
+        if (bitCount == 4) return (ux / 8 + uy / 4 + seed * 3) & 15;
+        if (bitCount == 8) return (ux / 8 + uy / 4 + seed * 5) & 255;
+        return ((ux + seed * 40) & 255) << 16 | ((uy + seed * 20) & 255) << 8 | ((ux ^ uy) & 255);
+      });
   for (std::uint32_t i = 0; bitCount <= 8 && i < (1u << bitCount); ++i) {
-    layout.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                              static_cast<std::uint8_t>(i * 3), 0});
+    layout.palette.push_back(
+        {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3), 0});
   }
   return layout;
 }
@@ -73,7 +74,8 @@ void writeImageSet(const std::string& folder, const std::string& name, std::uint
   std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) {
     paths.push_back(folder + "/" + name + "-" + std::to_string(i) + ".bmp");
-    kestrio::testing::writeFileBytes(paths.back(), kestrio::testing::encodeBmp(picture(bitCount, static_cast<std::uint32_t>(i), width, height)));
+    kestrio::testing::writeFileBytes(
+        paths.back(), kestrio::testing::encodeBmp(picture(bitCount, static_cast<std::uint32_t>(i), width, height)));
   }
   for (int i = 0; i < std::max(entries, count); ++i) {
     const std::string& path = paths[static_cast<std::size_t>(i % count)];
@@ -85,8 +87,8 @@ void writeImageSet(const std::string& folder, const std::string& name, std::uint
 // Bytes of a fixed xorshift sequence, with a JFIF header at each start.
 void writeExtractionInput(const std::string& path, const std::vector<std::uint64_t>& pictureStarts,
                           std::uint64_t totalBytes = kExtractionBytes) {
-  static constexpr std::uint8_t kHeader[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
-                                             0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+  static constexpr std::uint8_t kHeader[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                                             0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) failWriting(path);
   std::vector<std::uint8_t> block(std::size_t{1} << 20);
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
   std::vector<std::uint64_t> starts;
   TextFile startList(folder + "/picture-starts.txt");
   for (int i = 0; i < kPictures; ++i) {
-    starts.push_back(kExtractionBytes / kPictures * static_cast<std::uint64_t>(i) + 4099u * static_cast<std::uint64_t>(i) + 1000);
+    starts.push_back(kExtractionBytes / kPictures * static_cast<std::uint64_t>(i) +
+                     4099u * static_cast<std::uint64_t>(i) + 1000);
     startList.line(std::to_string(starts.back()));
   }
   writeExtractionInput(folder + "/pictures.bin", starts);

@@ -26,12 +26,11 @@ bool readField(GuardedReader& in, Field& field) {
 
 BmpHeaderVerdict judge(const BmpHeader& header) {
   const bool depthOk = BitmapImage::isSupportedDepth(header.bitCount);
-  const bool compressionOk = header.compression == kUncompressed ||
-                             (header.compression == kBitFields && header.bitCount == 16);
+  const bool compressionOk =
+      header.compression == kUncompressed || (header.compression == kBitFields && header.bitCount == 16);
   // A negative height marks rows stored top row first, which is not taken.
   const bool sizeOk = header.width > 0 && header.height > 0;
-  return depthOk && compressionOk && sizeOk ? BmpHeaderVerdict::accepted
-                                            : BmpHeaderVerdict::unsupported;
+  return depthOk && compressionOk && sizeOk ? BmpHeaderVerdict::accepted : BmpHeaderVerdict::unsupported;
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ struct BmpHeader {
   std::uint32_t clrImportant = 0;
 };
 
-inline constexpr std::uint16_t kBmpType = 0x4D42;         // "BM"
-inline constexpr std::uint32_t kUncompressed = 0;          // BI_RGB
-inline constexpr std::uint32_t kBitFields = 3;             // BI_BITFIELDS, 16 bits only
-inline constexpr std::int64_t kHeadersEnd = 54;            // 14-byte file header + 40
+inline constexpr std::uint16_t kBmpType = 0x4D42;  // "BM"
+inline constexpr std::uint32_t kUncompressed = 0;  // BI_RGB
+inline constexpr std::uint32_t kBitFields = 3;     // BI_BITFIELDS, 16 bits only
+inline constexpr std::int64_t kHeadersEnd = 54;    // 14-byte file header + 40
 
 enum class BmpHeaderVerdict {
   notBmp,       // the first two bytes are not "BM": the image stays as it was

@@ -40,14 +40,15 @@ RowUnpacker::MaskChannel RowUnpacker::channelOf(std::uint16_t mask) {
 }
 
 RowUnpacker::RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palette, const ColourMasks& masks)
-    : bitDepth_(bitDepth), red_(channelOf(masks.red)), green_(channelOf(masks.green)),
-      blue_(channelOf(masks.blue)) {
+    : bitDepth_(bitDepth), red_(channelOf(masks.red)), green_(channelOf(masks.green)), blue_(channelOf(masks.blue)) {
   // Entries that the palette lacks come out black, so no index reads past it.
   lookup_.fill(kBlackPixel);
   std::copy_n(palette.begin(), std::min<std::size_t>(palette.size(), lookup_.size()), lookup_.begin());
-  for (std::size_t i = 0; i < lookup_.size(); ++i) bgrLookup_[i] = {lookup_[i].blue, lookup_[i].green, lookup_[i].red, 0};
+  for (std::size_t i = 0; i < lookup_.size(); ++i)
+    bgrLookup_[i] = {lookup_[i].blue, lookup_[i].green, lookup_[i].red, 0};
   for (unsigned byte = 0; byte < 256 && bitDepth_ == 1; ++byte) {
-    for (unsigned k = 0; k < 8; ++k) std::memcpy(&oneBitRuns_[byte][3 * k], bgrLookup_[(byte >> (7 - k)) & 1].data(), 3);
+    for (unsigned k = 0; k < 8; ++k)
+      std::memcpy(&oneBitRuns_[byte][3 * k], bgrLookup_[(byte >> (7 - k)) & 1].data(), 3);
   }
   for (unsigned byte = 0; byte < 256 && bitDepth_ == 4; ++byte) {
     std::memcpy(&fourBitPairs_[byte][0], bgrLookup_[byte >> 4].data(), 3);
@@ -56,8 +57,8 @@ RowUnpacker::RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palet
   }
 }
 
-void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                         std::uint64_t pieceStart, std::span<RgbaPixel> row) {
+void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+                         std::span<RgbaPixel> row) {
   switch (bitDepth_) {
     case 32: break;  // read straight into the pixels
     case 24: unpack24(bytes, arrived, pieceStart / 3, row); break;
@@ -68,8 +69,8 @@ void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::si
   }
 }
 
-void RowUnpacker::unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                            std::uint64_t pieceStart, std::uint8_t* bgr, std::uint64_t columns) {
+void RowUnpacker::unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+                            std::uint8_t* bgr, std::uint64_t columns) {
   if (arrived == count && count > 0) {  // the common case, without the rules for an early end
     switch (bitDepth_) {
       case 8: return packedToBgr<8>(bytes, count, pieceStart, bgr, columns);
@@ -139,15 +140,13 @@ void RowUnpacker::unpack24(const std::uint8_t* bytes, std::size_t arrived, std::
 }
 
 RgbaPixel RowUnpacker::split(std::uint16_t word) const {
-  auto channel = [word](MaskChannel c) {
-    return static_cast<std::uint8_t>(((word & c.mask) >> c.shift) * 8);
-  };
+  auto channel = [word](MaskChannel c) { return static_cast<std::uint8_t>(((word & c.mask) >> c.shift) * 8); };
   return RgbaPixel{channel(blue_), channel(green_), channel(red_), 0};
 }
 
 template <typename Sink>
-void RowUnpacker::unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                           std::uint64_t firstPixel, Sink& sink) {
+void RowUnpacker::unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
+                           Sink& sink) {
   const std::size_t words = count / 2;
   std::size_t i = 0;
   for (; 2 * i + 1 < arrived; ++i) {
@@ -163,8 +162,8 @@ void RowUnpacker::unpack16(const std::uint8_t* bytes, std::size_t arrived, std::
 // A whole piece of palette indices as blue, green, red bytes: each pixel is
 // stored as four bytes, the fourth overwritten by the next pixel.
 template <int Bits>
-void RowUnpacker::packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel,
-                              std::uint8_t* bgr, std::uint64_t columns) {
+void RowUnpacker::packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel, std::uint8_t* bgr,
+                              std::uint64_t columns) {
   constexpr int perByte = 8 / Bits;
   constexpr unsigned indexMask = (1u << Bits) - 1;
   scratchByte_ = bytes[count - 1];

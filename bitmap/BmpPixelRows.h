@@ -27,13 +27,13 @@ class RowUnpacker {
  public:
   RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palette, const ColourMasks& masks);
 
-  void unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-              std::uint64_t pieceStart, std::span<RgbaPixel> row);
+  void unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+              std::span<RgbaPixel> row);
 
   // The same piece as blue, green, red bytes of the row's first `columns`
   // pixels, as unpack into a white row would give them.
-  void unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                 std::uint64_t pieceStart, std::uint8_t* bgr, std::uint64_t columns);
+  void unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+                 std::uint8_t* bgr, std::uint64_t columns);
 
   // A piece that is not shown: only the last byte or word that arrived
   // matters, for the rows after an early end.
@@ -50,17 +50,17 @@ class RowUnpacker {
                        std::span<RgbaPixel> row);
   RgbaPixel split(std::uint16_t word) const;
   template <typename Sink>
-  void unpackScratchDepth(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                          std::uint64_t pieceStart, Sink& sink);
+  void unpackScratchDepth(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+                          Sink& sink);
   template <typename Sink>
-  void unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                std::uint64_t firstPixel, Sink& sink);
+  void unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
+                Sink& sink);
   template <int Bits>
-  void packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel,
-                   std::uint8_t* bgr, std::uint64_t columns);
+  void packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel, std::uint8_t* bgr,
+                   std::uint64_t columns);
   template <int Bits, typename Sink>
-  void unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                    std::uint64_t firstPixel, Sink& sink);
+  void unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
+                    Sink& sink);
 
   std::int32_t bitDepth_;
   MaskChannel red_, green_, blue_;

@@ -70,7 +70,7 @@ class BmpRowReader {
   bool headerComplete_ = false;
   std::vector<RgbaPixel> palette_;
   std::optional<RowUnpacker> unpacker_;
-  std::uint64_t dataBytes_ = 0;    // of a stored row, padding excluded
+  std::uint64_t dataBytes_ = 0;  // of a stored row, padding excluded
   std::size_t paddingBytes_ = 0;
   std::vector<std::uint8_t> piece_;
 };

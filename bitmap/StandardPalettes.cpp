@@ -28,18 +28,15 @@ constexpr std::array<RgbaPixel, 16> makeSixteenColours() {
 constexpr std::array<RgbaPixel, 256> makeTwoHundredFiftySixColours() {
   std::array<RgbaPixel, 256> table{};
   for (int entry = 0; entry < 256; ++entry) {
-    table[entry] = rgb(static_cast<std::uint8_t>((entry % 8) * 32),
-                       static_cast<std::uint8_t>(((entry / 8) % 8) * 32),
+    table[entry] = rgb(static_cast<std::uint8_t>((entry % 8) * 32), static_cast<std::uint8_t>(((entry / 8) % 8) * 32),
                        static_cast<std::uint8_t>((entry / 64) * 64));
   }
-  constexpr std::array<RgbaPixel, 10> first{
-      rgb(0, 0, 0),       rgb(128, 0, 0),     rgb(0, 128, 0),     rgb(128, 128, 0),
-      rgb(0, 0, 128),     rgb(128, 0, 128),   rgb(0, 128, 128),   rgb(192, 192, 192),
-      rgb(192, 220, 192), rgb(166, 202, 240)};
-  constexpr std::array<RgbaPixel, 10> last{
-      rgb(255, 251, 240), rgb(160, 160, 164), rgb(128, 128, 128), rgb(255, 0, 0),
-      rgb(0, 255, 0),     rgb(255, 255, 0),   rgb(0, 0, 255),     rgb(255, 0, 255),
-      rgb(0, 255, 255),   rgb(255, 255, 255)};
+  constexpr std::array<RgbaPixel, 10> first{rgb(0, 0, 0),       rgb(128, 0, 0),    rgb(0, 128, 0),   rgb(128, 128, 0),
+                                            rgb(0, 0, 128),     rgb(128, 0, 128),  rgb(0, 128, 128), rgb(192, 192, 192),
+                                            rgb(192, 220, 192), rgb(166, 202, 240)};
+  constexpr std::array<RgbaPixel, 10> last{rgb(255, 251, 240), rgb(160, 160, 164), rgb(128, 128, 128), rgb(255, 0, 0),
+                                           rgb(0, 255, 0),     rgb(255, 255, 0),   rgb(0, 0, 255),     rgb(255, 0, 255),
+                                           rgb(0, 255, 255),   rgb(255, 255, 255)};
   for (int i = 0; i < 10; ++i) {
     table[i] = first[i];
     table[246 + i] = last[i];

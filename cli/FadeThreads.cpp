@@ -49,7 +49,8 @@ std::size_t FadeThreads::slotOf(std::int32_t step) const {
 
 bool FadeThreads::stepCanStart() const {
   const auto slots = static_cast<std::int32_t>(buffers_.size());
-  return frames_ != nullptr && !cancelled_ && nextStep_ < endStep_ && nextStep_ - firstBlended_ < releasedSteps_ + slots;
+  return frames_ != nullptr && !cancelled_ && nextStep_ < endStep_ &&
+         nextStep_ - firstBlended_ < releasedSteps_ + slots;
 }
 
 void FadeThreads::blendWhileWanted() {
@@ -75,8 +76,7 @@ void FadeThreads::blendWhileWanted() {
   }
 }
 
-void FadeThreads::begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count,
-                        std::int32_t stepCount) {
+void FadeThreads::begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count, std::int32_t stepCount) {
   frames.prepareSteps(stepCount);  // every kernel chosen before any helper blends
   for (std::vector<std::uint8_t>& buffer : buffers_) buffer.resize(frames.blendedBytes());
   {

@@ -26,8 +26,7 @@ class FadeThreads final : public FadeAhead {
   FadeThreads& operator=(const FadeThreads&) = delete;
 
   bool takes(std::int32_t blendedSteps) const override;
-  void begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count,
-             std::int32_t stepCount) override;
+  void begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count, std::int32_t stepCount) override;
   const std::uint8_t* next() override;
   void end() noexcept override;
 
@@ -42,11 +41,11 @@ class FadeThreads final : public FadeAhead {
   std::condition_variable ready_;  // the writer: a step is blended
   const CrossFadeFrames* frames_ = nullptr;
   std::int32_t stepCount_ = 0;
-  std::int32_t firstBlended_ = 0;  // the run's first step that a helper blends
-  std::int32_t endStep_ = 0;       // one past the run's last step
-  std::int32_t nextStep_ = 0;      // the next step a helper takes
-  std::int32_t wantedStep_ = 0;    // the next step the writer asks for
-  std::int32_t releasedSteps_ = 0; // blended steps written, so their buffers are free
+  std::int32_t firstBlended_ = 0;   // the run's first step that a helper blends
+  std::int32_t endStep_ = 0;        // one past the run's last step
+  std::int32_t nextStep_ = 0;       // the next step a helper takes
+  std::int32_t wantedStep_ = 0;     // the next step the writer asks for
+  std::int32_t releasedSteps_ = 0;  // blended steps written, so their buffers are free
   std::vector<std::vector<std::uint8_t>> buffers_;
   std::vector<std::int32_t> blendedStep_;  // per buffer: the step it holds, or -1
   std::int32_t busy_ = 0;

@@ -47,7 +47,8 @@ std::optional<std::int64_t> parseFrameCountForSeconds(std::string_view text, std
   const std::size_t point = text.find('.');
   const std::string_view whole = text.substr(0, point);
   const std::string_view decimals = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (decimals.size() > 3 || whole.empty() || (point != std::string_view::npos && decimals.empty())) return std::nullopt;
+  if (decimals.size() > 3 || whole.empty() || (point != std::string_view::npos && decimals.empty()))
+    return std::nullopt;
   std::int64_t thousandths = 0;
   for (char c : whole) {
     if (!isDigit(c)) return std::nullopt;

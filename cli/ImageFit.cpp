@@ -39,7 +39,8 @@ BitmapImage fitToFrame(BitmapImage image, FrameSize frame) {
   // no alpha here, only carried along.
   const auto* from = reinterpret_cast<const unsigned char*>(image.storedRow(0).data());
   auto* to = reinterpret_cast<unsigned char*>(scaled.data());
-  if (!stbir_resize_uint8_srgb(from, width, height, 0, to, inner.width, inner.height, 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0)) {
+  if (!stbir_resize_uint8_srgb(from, width, height, 0, to, inner.width, inner.height, 0, 4, STBIR_ALPHA_CHANNEL_NONE,
+                               0)) {
     throw std::bad_alloc();
   }
   if (!fitted.setSize(frame.width, frame.height)) throw std::bad_alloc();
@@ -49,7 +50,8 @@ BitmapImage fitToFrame(BitmapImage image, FrameSize frame) {
     const std::span<RgbaPixel> out = fitted.storedRow(row);
     std::fill(out.begin(), out.end(), RgbaPixel{0, 0, 0, 0});
     if (row < bottom || row >= bottom + inner.height) continue;
-    const RgbaPixel* source = scaled.data() + static_cast<std::size_t>(row - bottom) * static_cast<std::size_t>(inner.width);
+    const RgbaPixel* source =
+        scaled.data() + static_cast<std::size_t>(row - bottom) * static_cast<std::size_t>(inner.width);
     std::copy(source, source + inner.width, out.begin() + left);
   }
   return fitted;

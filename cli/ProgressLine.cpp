@@ -25,11 +25,12 @@ void ProgressLine::update(std::int32_t framesDone, std::int32_t frameCount) {
   lastShown_ = now;
   shown_ = true;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  const double megabytesPerSecond = static_cast<double>(framesDone) * static_cast<double>(bytesPerFrame_) / seconds / 1e6;
+  const double megabytesPerSecond =
+      static_cast<double>(framesDone) * static_cast<double>(bytesPerFrame_) / seconds / 1e6;
   const double secondsLeft = seconds / framesDone * (frameCount - framesDone);
   const auto left = static_cast<long long>(secondsLeft + 0.5);
-  std::fprintf(terminal_, "\r\033[Kframe %d of %d, %.0f MB/s, %lld:%02lld left", framesDone, frameCount, megabytesPerSecond,
-               left / 60, left % 60);
+  std::fprintf(terminal_, "\r\033[Kframe %d of %d, %.0f MB/s, %lld:%02lld left", framesDone, frameCount,
+               megabytesPerSecond, left / 60, left % 60);
   std::fflush(terminal_);
 }
 

@@ -5,7 +5,7 @@
 #include "platform/WideText.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #endif
 
 namespace kestrio::cli {

@@ -24,7 +24,7 @@
 #include "platform/FileHandles.h"
 #include "platform/WideText.h"
 #ifdef KESTRIO_HAVE_FIT
-#include "cli/ImageFit.h"
+#  include "cli/ImageFit.h"
 #endif
 
 namespace {
@@ -194,12 +194,14 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       if (o.rateGiven) return usageError("give the rate once, with --fps or --rate-hundredths");
       const auto text = value();
       if (!text) return usageError(std::string(argument) + " needs a value");
-      const auto parsed = argument == "--fps" ? kestrio::cli::parseFramesPerSecond(*text)
-                                              : kestrio::cli::parseCount(*text);
+      const auto parsed =
+          argument == "--fps" ? kestrio::cli::parseFramesPerSecond(*text) : kestrio::cli::parseCount(*text);
       if (!parsed || *parsed <= 0) {
         return usageError(argument == "--fps"
-                              ? "--fps takes a positive number with at most two decimals, such as 25 or 29.97, not \"" + std::string(*text) + "\""
-                              : "--rate-hundredths takes a positive whole number, such as 2997, not \"" + std::string(*text) + "\"");
+                              ? "--fps takes a positive number with at most two decimals, such as 25 or 29.97, not \"" +
+                                    std::string(*text) + "\""
+                              : "--rate-hundredths takes a positive whole number, such as 2997, not \"" +
+                                    std::string(*text) + "\"");
       }
       o.rateHundredths = *parsed;
       o.rateGiven = true;
@@ -234,7 +236,8 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     } else if (argument == "--threads") {
       const auto text = value();
       const auto parsed = text ? kestrio::cli::parseCount(*text) : std::nullopt;
-      if (!parsed || *parsed < 1 || *parsed > 64) return usageError("--threads takes a whole number from 1 to 64, such as 2");
+      if (!parsed || *parsed < 1 || *parsed > 64)
+        return usageError("--threads takes a whole number from 1 to 64, such as 2");
       o.threads = *parsed;
     } else if (argument.size() > 1 && argument[0] == '-' && argument != "-") {
       return usageError("unknown option " + std::string(argument));
@@ -247,7 +250,8 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   }
   if ((o.hold || o.fade) && o.inBetweenGiven) return usageError("give --in-between or --hold and --fade, not both");
 #ifndef KESTRIO_HAVE_FIT
-  if (o.fit) return usageError("--fit is not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
+  if (o.fit)
+    return usageError("--fit is not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
 #endif
 
   std::optional<kestrio::HoldAndFade> holdAndFade;
@@ -258,7 +262,8 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       if (!*texts[k]) continue;
       const auto parsed = kestrio::cli::parseFrameCountForSeconds(**texts[k], o.rateHundredths);
       if (!parsed || *parsed >= std::numeric_limits<std::int32_t>::max()) {
-        return usageError(std::string(k == 0 ? "--hold" : "--fade") + " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
+        return usageError(std::string(k == 0 ? "--hold" : "--fade") +
+                          " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
                           std::string(**texts[k]) + "\"");
       }
       frames[k] = *parsed;
@@ -289,7 +294,9 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     if (fromStandardInput) listName.reset();
   }
   for (const std::uint64_t line : splitLines) {
-    std::fprintf(stderr, "bmp2avi: warning: line %llu of the list has 999 bytes or more; it is read as entries of at most 999 bytes (a line of exactly 999 bytes is followed by a blank entry, a white pixel)\n",
+    std::fprintf(stderr,
+                 "bmp2avi: warning: line %llu of the list has 999 bytes or more; it is read as entries of at most 999 "
+                 "bytes (a line of exactly 999 bytes is followed by a blank entry, a white pixel)\n",
                  static_cast<unsigned long long>(line));
   }
   if (names.empty()) return fail("the image list names no image; give a text file with one BMP path per line");
@@ -355,8 +362,10 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       // The frame size is known only inside the conversion; the rate shown
       // counts a frame's bytes as the first image's size gives them.
       const kestrio::BmpSize first = kestrio::readBmpSize(names.front().c_str());
-      const kestrio::FrameSize frame = request.frameSize ? *request.frameSize : kestrio::FrameSize{first.width, first.height};
-      progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, kestrio::computeFrameBytes(frame.width, frame.height) + 8);
+      const kestrio::FrameSize frame =
+          request.frameSize ? *request.frameSize : kestrio::FrameSize{first.width, first.height};
+      progress = std::make_unique<kestrio::cli::ProgressLine>(
+          stderr, kestrio::computeFrameBytes(frame.width, frame.height) + 8);
     }
     outcome = kestrio::convertImageList(request);
     progress.reset();
@@ -371,34 +380,39 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     case ConversionResult::tooLarge:
       return fail(outputName + " would be larger than " + (o.avi1 ? "2048 MiB" : "an OpenDML file can index") + " (" +
                   std::to_string(p.frameCount) + " frames of " + std::to_string(p.frameWidth) + " x " +
-                  std::to_string(p.frameHeight) + "); use fewer or smaller images or fewer frames. Nothing was written");
+                  std::to_string(p.frameHeight) +
+                  "); use fewer or smaller images or fewer frames. Nothing was written");
     case ConversionResult::cannotCreate:
       if (!outcome.clashingInput.empty()) {
         return fail(outputName + " is also an input (" + outcome.clashingInput + "); name another output file");
       }
-      return fail("cannot create " + outputName + ": " + std::strerror(errno) + "; check that its folder exists and is writable");
+      return fail("cannot create " + outputName + ": " + std::strerror(errno) +
+                  "; check that its folder exists and is writable");
     case ConversionResult::listUnusable:
       return fail("the image list names no image; give a text file with one BMP path per line");
     case ConversionResult::badFrameRate:
       return fail("the frame rate must be above 0 and at most 1000000 frames per second, in-between frames included");
     case ConversionResult::writeFailed:
       return fail("writing " + outputName + " failed (is the disk full?); the file is incomplete");
-    case ConversionResult::outOfMemory:
-      return fail("out of memory");
+    case ConversionResult::outOfMemory: return fail("out of memory");
     case ConversionResult::systemFailure:
-      return fail("the system failed a read of an image or refused a resource (file descriptors); try again. " + outputName + ", if created, is incomplete");
+      return fail("the system failed a read of an image or refused a resource (file descriptors); try again. " +
+                  outputName + ", if created, is incomplete");
   }
   if (outcome.openDmlSegments > 0) {
-    std::fprintf(stderr, "bmp2avi: the video is larger than 2048 MiB, so it is an OpenDML (AVI 2.0) file of %u segments\n",
+    std::fprintf(stderr,
+                 "bmp2avi: the video is larger than 2048 MiB, so it is an OpenDML (AVI 2.0) file of %u segments\n",
                  outcome.openDmlSegments);
   }
   if (o.quiet) return 0;
   std::FILE* report = toStandardOutput ? stderr : stdout;
   std::string whitePixels;
-  if (unreadable > 0) whitePixels = ", " + std::to_string(unreadable) + (unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
+  if (unreadable > 0)
+    whitePixels = ", " + std::to_string(unreadable) +
+                  (unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
   std::fprintf(report, "%s: %d frames, %d x %d, %s frames per second, %llu bytes%s\n",
-               toStandardOutput ? "standard output" : outputName.c_str(), p.frameCount, p.frameWidth,
-               p.frameHeight, describeRate(p.frameRate).c_str(),
-               static_cast<unsigned long long>(outcome.fileBytes), whitePixels.c_str());
+               toStandardOutput ? "standard output" : outputName.c_str(), p.frameCount, p.frameWidth, p.frameHeight,
+               describeRate(p.frameRate).c_str(), static_cast<unsigned long long>(outcome.fileBytes),
+               whitePixels.c_str());
   return 0;
 }

@@ -11,17 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/Extraction.h"
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
 #include "cli/ToolVersion.h"
 #include "cli/pictures/PicturesMode.h"
+#include "extract/Extraction.h"
 #include "platform/FileHandles.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: extractppt [--to-end] [-y] INPUT [PREFIX]   (extractppt --help tells more)\n";
+constexpr const char* kUsage = "usage: extractppt [--to-end] [-y] INPUT [PREFIX]   (extractppt --help tells more)\n";
 
 constexpr const char* kHelp = R"(usage: extractppt [--to-end] [-y] INPUT [PREFIX]
 
@@ -73,20 +72,14 @@ std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::st
   output += kestrio::cli::printableName(outcome.outputName);
   output += "'";
   switch (outcome.status) {
-    case ExtractionStatus::completed:
-      break;
-    case ExtractionStatus::inputNotOpened:
-      return "cannot open input '" + input + "': " + reason;
-    case ExtractionStatus::outputNotCreated:
-      return "cannot create " + output + ": " + reason;
-    case ExtractionStatus::outputIsInput:
-      return output + " would replace the input; give another PREFIX";
-    case ExtractionStatus::inputReadFailed:
-      return "reading '" + input + "' failed: " + reason;
+    case ExtractionStatus::completed: break;
+    case ExtractionStatus::inputNotOpened: return "cannot open input '" + input + "': " + reason;
+    case ExtractionStatus::outputNotCreated: return "cannot create " + output + ": " + reason;
+    case ExtractionStatus::outputIsInput: return output + " would replace the input; give another PREFIX";
+    case ExtractionStatus::inputReadFailed: return "reading '" + input + "' failed: " + reason;
     case ExtractionStatus::inputSeekFailed:
       return "cannot reposition '" + input + "' to copy " + output + ": " + reason;
-    case ExtractionStatus::outputWriteFailed:
-      return "writing " + output + " failed: " + reason;
+    case ExtractionStatus::outputWriteFailed: return "writing " + output + " failed: " + reason;
   }
   return "stopped for an unknown reason";
 }
@@ -140,9 +133,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   const std::string& input = arguments->names[0];
-  const std::string prefix = arguments->names.size() == 2
-                                 ? arguments->names[1]
-                                 : kestrio::cli::stemOf(input) + "-";
+  const std::string prefix = arguments->names.size() == 2 ? arguments->names[1] : kestrio::cli::stemOf(input) + "-";
   if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->replace);
 
   const kestrio::platform::FileHandle file = kestrio::cli::openArgumentPath(input, "rb");

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t chunkBytes(std::uint32_t dataBytes) { return kChu
 inline constexpr std::uint32_t kStreamListSize =
     kFourCCBytes + chunkBytes(kStreamHeaderBytes) + chunkBytes(kStreamFormatBytes);
 // "hdrl": its type, the main header and the stream list.
-inline constexpr std::uint32_t kHeaderListSize = kFourCCBytes + chunkBytes(kMainHeaderBytes) + chunkBytes(kStreamListSize);
+inline constexpr std::uint32_t kHeaderListSize =
+    kFourCCBytes + chunkBytes(kMainHeaderBytes) + chunkBytes(kStreamListSize);
 
 // riffSize less the frames and the index entries: the form type, the header
 // list, the "movi" list's header and the "idx1" chunk's header.
@@ -29,7 +30,8 @@ inline constexpr std::uint32_t kRiffOverhead =
 
 // Where the "movi" list's type code stands, from which the index counts its
 // offsets, and where the first frame chunk begins.
-inline constexpr std::uint32_t kMoviTypeOffset = kChunkHeaderBytes + kFourCCBytes + chunkBytes(kHeaderListSize) + kChunkHeaderBytes;
+inline constexpr std::uint32_t kMoviTypeOffset =
+    kChunkHeaderBytes + kFourCCBytes + chunkBytes(kHeaderListSize) + kChunkHeaderBytes;
 inline constexpr std::uint32_t kFirstFrameOffset = kMoviTypeOffset + kFourCCBytes;
 
 static_assert(kStreamListSize == 116);

@@ -16,9 +16,7 @@ std::uint64_t multiplySaturated(std::uint64_t a, std::uint64_t b) {
   return a * b;
 }
 
-std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) {
-  return b > kSaturated - a ? kSaturated : a + b;
-}
+std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > kSaturated - a ? kSaturated : a + b; }
 
 std::uint64_t moviListSize(const AviStreamParams& p) {
   return addSaturated(avi::kFourCCBytes, multiplySaturated(static_cast<std::uint64_t>(p.frameCount),
@@ -30,9 +28,7 @@ constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME
 
 }  // namespace
 
-std::uint64_t computeFrameRowBytes(std::int32_t width) {
-  return (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
-}
+std::uint64_t computeFrameRowBytes(std::int32_t width) { return (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4; }
 
 std::uint64_t computeFrameBytes(std::int32_t width, std::int32_t height) {
   return multiplySaturated(computeFrameRowBytes(width), static_cast<std::uint64_t>(height));
@@ -75,16 +71,16 @@ void writeListHeader(AviOutput& out, const char (&code)[5], std::uint32_t size, 
 
 void writeMainHeader(AviOutput& out, const AviStreamParams& p, std::uint32_t totalFrames) {
   writeChunkHeader(out, "avih", avi::kMainHeaderBytes);
-  writeU32(out, computeMicrosPerFrame(p.frameRate));               // dwMicroSecPerFrame
-  writeU32(out, 0);                                                // dwMaxBytesPerSec
-  writeU32(out, 0);                                                // dwPaddingGranularity
-  writeU32(out, kHasIndex);                                        // dwFlags
-  writeU32(out, totalFrames);                                      // dwTotalFrames
-  writeU32(out, 0);                                                // dwInitialFrames
-  writeU32(out, 1);                                                // dwStreams
-  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));         // dwSuggestedBufferSize
-  writeU32(out, static_cast<std::uint32_t>(p.frameWidth));         // dwWidth
-  writeU32(out, static_cast<std::uint32_t>(p.frameHeight));        // dwHeight
+  writeU32(out, computeMicrosPerFrame(p.frameRate));                  // dwMicroSecPerFrame
+  writeU32(out, 0);                                                   // dwMaxBytesPerSec
+  writeU32(out, 0);                                                   // dwPaddingGranularity
+  writeU32(out, kHasIndex);                                           // dwFlags
+  writeU32(out, totalFrames);                                         // dwTotalFrames
+  writeU32(out, 0);                                                   // dwInitialFrames
+  writeU32(out, 1);                                                   // dwStreams
+  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));            // dwSuggestedBufferSize
+  writeU32(out, static_cast<std::uint32_t>(p.frameWidth));            // dwWidth
+  writeU32(out, static_cast<std::uint32_t>(p.frameHeight));           // dwHeight
   for (int reserved = 0; reserved < 4; ++reserved) writeU32(out, 0);  // dwReserved
 }
 
@@ -92,21 +88,21 @@ void writeStreamHeader(AviOutput& out, const AviStreamParams& p) {
   const auto width = static_cast<std::uint32_t>(p.frameWidth);
   const auto height = static_cast<std::uint32_t>(p.frameHeight);
   writeChunkHeader(out, "strh", avi::kStreamHeaderBytes);
-  writeFourCC(out, "vids");                                  // fccType
-  writeFourCC(out, "DIB ");                                  // fccHandler
-  writeU32(out, 0);                                          // dwFlags
-  writeU32(out, 0);                                          // wPriority, wLanguage
-  writeU32(out, 0);                                          // dwInitialFrames
-  writeU32(out, computeMicrosPerFrame(p.frameRate));         // dwScale
-  writeU32(out, 1000000);                                    // dwRate
-  writeU32(out, 0);                                          // dwStart
-  writeU32(out, static_cast<std::uint32_t>(p.frameCount));   // dwLength
-  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));   // dwSuggestedBufferSize
-  writeU32(out, 0);                                          // dwQuality
-  writeU32(out, 0);                                          // dwSampleSize
-  writeU32(out, 0);                                          // rcFrame left, top
-  writeU16(out, static_cast<std::uint16_t>(width));          // rcFrame right
-  writeU16(out, static_cast<std::uint16_t>(height));         // rcFrame bottom
+  writeFourCC(out, "vids");                                 // fccType
+  writeFourCC(out, "DIB ");                                 // fccHandler
+  writeU32(out, 0);                                         // dwFlags
+  writeU32(out, 0);                                         // wPriority, wLanguage
+  writeU32(out, 0);                                         // dwInitialFrames
+  writeU32(out, computeMicrosPerFrame(p.frameRate));        // dwScale
+  writeU32(out, 1000000);                                   // dwRate
+  writeU32(out, 0);                                         // dwStart
+  writeU32(out, static_cast<std::uint32_t>(p.frameCount));  // dwLength
+  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));  // dwSuggestedBufferSize
+  writeU32(out, 0);                                         // dwQuality
+  writeU32(out, 0);                                         // dwSampleSize
+  writeU32(out, 0);                                         // rcFrame left, top
+  writeU16(out, static_cast<std::uint16_t>(width));         // rcFrame right
+  writeU16(out, static_cast<std::uint16_t>(height));        // rcFrame bottom
 }
 
 void writeStreamFormat(AviOutput& out, const AviStreamParams& p) {
@@ -150,7 +146,8 @@ void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamPa
   for (std::int32_t stored = 0; stored < coveredRows; ++stored) {
     const RgbaPixel* pixel = image.storedRow(stored).data();
     for (std::int32_t done = 0; done < coveredColumns;) {
-      const auto count = static_cast<std::int32_t>(std::min<std::size_t>(piecePixels, static_cast<std::size_t>(coveredColumns - done)));
+      const auto count = static_cast<std::int32_t>(
+          std::min<std::size_t>(piecePixels, static_cast<std::size_t>(coveredColumns - done)));
       std::uint8_t* bytes = out.claim(3 * static_cast<std::size_t>(count)).data();
       // Blue, green, red lead each pixel: four bytes go out and the next
       // pixel overwrites the fourth, which leaves the last one to three.
@@ -168,10 +165,10 @@ void writeLegacyIndex(AviOutput& out, const AviStreamParams& p, std::int32_t fra
   writeChunkHeader(out, "idx1", avi::kIndexEntryBytes * static_cast<std::uint32_t>(frames));
   std::uint64_t offset = avi::kFourCCBytes;  // from the "movi" type code
   for (std::int32_t frame = 0; frame < frames; ++frame) {
-    writeFourCC(out, "00db");                                  // ckid
-    writeU32(out, kKeyFrame);                                  // dwFlags
-    writeU32(out, static_cast<std::uint32_t>(offset));         // dwChunkOffset
-    writeU32(out, static_cast<std::uint32_t>(p.frameBytes));   // dwChunkLength
+    writeFourCC(out, "00db");                                 // ckid
+    writeU32(out, kKeyFrame);                                 // dwFlags
+    writeU32(out, static_cast<std::uint32_t>(offset));        // dwChunkOffset
+    writeU32(out, static_cast<std::uint32_t>(p.frameBytes));  // dwChunkLength
     offset += avi::kChunkHeaderBytes + p.frameBytes;
   }
 }

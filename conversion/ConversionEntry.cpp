@@ -169,14 +169,14 @@ ConversionOutcome convert(const ConversionRequest& request) {
   ConversionState state;
   if (request.inBetweenCount != 0) state.inBetweenCount = std::max(request.inBetweenCount, 1);
 
-  std::optional<std::vector<std::string>> names = request.imageNames != nullptr
-                                                       ? std::optional(*request.imageNames)
-                                                       : readImageList(request.listPath);
+  std::optional<std::vector<std::string>> names =
+      request.imageNames != nullptr ? std::optional(*request.imageNames) : readImageList(request.listPath);
   if (!names && errno == ENOMEM) return fail(ConversionResult::outOfMemory);
   if (!names || names->empty()) return fail(ConversionResult::listUnusable);
   state.imageNames = std::move(*names);
   const std::uint64_t imageCount = state.imageNames.size();
-  state.imageCount = static_cast<std::int32_t>(std::min<std::uint64_t>(imageCount, std::numeric_limits<std::int32_t>::max()));
+  state.imageCount =
+      static_cast<std::int32_t>(std::min<std::uint64_t>(imageCount, std::numeric_limits<std::int32_t>::max()));
 
   if (request.frameRateHundredths <= 0) return fail(ConversionResult::badFrameRate);
   state.frameRate = static_cast<double>(request.frameRateHundredths) * 0.01;
@@ -189,14 +189,14 @@ ConversionOutcome convert(const ConversionRequest& request) {
   // The first entry fixes the frame size from its headers alone, so a frame
   // too large to write is refused before any pixel memory is touched.
   const BmpSize frameSize = request.frameSize ? BmpSize{request.frameSize->width, request.frameSize->height}
-                                               : readBmpSize(state.imageNames.front().c_str());
+                                              : readBmpSize(state.imageNames.front().c_str());
   if (frameSize.fault != BmpFault::none) return fail(resultOf(frameSize.fault));
   state.frameWidth = frameSize.width;
   state.frameHeight = frameSize.height;
 
-  const FramePlan plan = request.holdAndFade
-                             ? FramePlan::holdAndFade(imageCount, request.holdAndFade->holdFrames, request.holdAndFade->fadeFrames)
-                             : FramePlan::withInBetweens(imageCount, state.inBetweenCount);
+  const FramePlan plan = request.holdAndFade ? FramePlan::holdAndFade(imageCount, request.holdAndFade->holdFrames,
+                                                                      request.holdAndFade->fadeFrames)
+                                             : FramePlan::withInBetweens(imageCount, state.inBetweenCount);
   const std::uint64_t frameCount = plan.frameCount();
   if (frameCount == 0 || frameCount > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     return fail(ConversionResult::tooLarge);  // every frame adds at least 28 bytes

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "KESTRIOAVI.h"
 #include "bitmap/BmpFault.h"
 #include "conversion/AviWriter.h"
 #include "conversion/ConversionState.h"
 #include "conversion/CrossFadeFrames.h"
 #include "conversion/FadeAhead.h"
-#include "KESTRIOAVI.h"
 
 namespace kestrio {
 
@@ -47,9 +47,9 @@ struct ConversionRequest {
   // What the tool asks beyond the library's call; the defaults are the
   // library's behaviour.
   const std::vector<std::string>* imageNames = nullptr;  // the entries, read by the caller; listPath is then unused
-  std::optional<HoldAndFade> holdAndFade;     // instead of the in-between count, at the rate as given
-  std::optional<FrameSize> frameSize;         // instead of the first image's
-  bool openDmlPastLimit = false;              // an OpenDML file instead of the refusal over 2048 MiB
+  std::optional<HoldAndFade> holdAndFade;                // instead of the in-between count, at the rate as given
+  std::optional<FrameSize> frameSize;                    // instead of the first image's
+  bool openDmlPastLimit = false;                         // an OpenDML file instead of the refusal over 2048 MiB
   // Loads every image instead of the BMP reader (to fit it, say); frames
   // are then never streamed from the file. It sets `fault` where the system
   // failed the read, as the reader does, and the conversion stops there.
@@ -63,10 +63,10 @@ struct ConversionRequest {
 
 struct ConversionOutcome {
   ConversionResult result = ConversionResult::written;
-  AviStreamParams params;        // what the file states, once the sizes are known
-  std::uint64_t fileBytes = 0;   // the length of the file written
+  AviStreamParams params;             // what the file states, once the sizes are known
+  std::uint64_t fileBytes = 0;        // the length of the file written
   std::uint32_t openDmlSegments = 0;  // the RIFF segments of an OpenDML file; 0 for AVI 1.0
-  std::string clashingInput;     // cannotCreate: the input that aviPath is (the list or an entry)
+  std::string clashingInput;          // cannotCreate: the input that aviPath is (the list or an entry)
 };
 
 // The whole conversion: list, frame size, size limit, then headers, frames

@@ -45,7 +45,7 @@ class BlendTable {
 // channel becomes u × (1 − w) + v × w with w = step / stepCount, in
 // double precision in exactly that form, truncated. A next image of another
 // size contributes its nearest edge pixel where the output reaches beyond it.
-bool crossFade(const BitmapImage& current, const BitmapImage& next, std::int32_t step,
-               std::int32_t stepCount, BitmapImage& output);
+bool crossFade(const BitmapImage& current, const BitmapImage& next, std::int32_t step, std::int32_t stepCount,
+               BitmapImage& output);
 
 }  // namespace kestrio

@@ -82,8 +82,8 @@ CrossFadeFrames::CrossFadeFrames(const std::string& current, const std::string& 
   const Size nextSize = readSampledRows(nextRows, currentSize, buffers_.next_);
   // Carried into the next pair, which starts with this entry, when its rows
   // are those it would read for itself.
-  const bool ownLayout = nextSize.height == currentSize.height &&
-                         std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
+  const bool ownLayout =
+      nextSize.height == currentSize.height && std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
   buffers_.nextHeld_ = ownLayout ? FadeBuffers::Held{true, next, nextSize.width, nextSize.height} : FadeBuffers::Held{};
 }
 
@@ -156,7 +156,8 @@ CrossFadeFrames::Size CrossFadeFrames::readSampledRows(Rows& reader, Size curren
     } else {
       std::memcpy(row, kWhite, 3);
     }
-    for (std::int32_t x = shown; x < coveredColumns_; ++x) std::memcpy(row + 3 * static_cast<std::size_t>(x), row + 3 * static_cast<std::size_t>(shown - 1), 3);
+    for (std::int32_t x = shown; x < coveredColumns_; ++x)
+      std::memcpy(row + 3 * static_cast<std::size_t>(x), row + 3 * static_cast<std::size_t>(shown - 1), 3);
     clearRowFrom(row, pixelBytes, rowBytes_);
     previous = wanted;
   }
@@ -167,7 +168,8 @@ CrossFadeFrames::Size CrossFadeFrames::readSampledRows(Rows& reader, Size curren
 BlendKernel CrossFadeFrames::kernelOf(std::int32_t step, std::int32_t stepCount) const {
   // Small frames blend by the formula: a check or a table costs more than they do.
   if (coveredBytes_ < BlendTable::kEntries) return BlendKernel::formula;
-  if (preparedKernels_ != nullptr && preparedStepCount_ == stepCount) return (*preparedKernels_)[static_cast<std::size_t>(step)];
+  if (preparedKernels_ != nullptr && preparedStepCount_ == stepCount)
+    return (*preparedKernels_)[static_cast<std::size_t>(step)];
   return chooseKernel(step, stepCount);
 }
 
@@ -177,8 +179,9 @@ void CrossFadeFrames::prepareSteps(std::int32_t stepCount) {
   preparedStepCount_ = stepCount;
 }
 
-void CrossFadeFrames::blendRange(std::int32_t step, std::int32_t stepCount, BlendKernel kernel, const std::uint8_t* table,
-                                 std::size_t from, std::size_t count, std::uint8_t* to) const {
+void CrossFadeFrames::blendRange(std::int32_t step, std::int32_t stepCount, BlendKernel kernel,
+                                 const std::uint8_t* table, std::size_t from, std::size_t count,
+                                 std::uint8_t* to) const {
   if (step == 0) {  // u × 1 + v × 0 is u
     std::memcpy(to, buffers_.current_.data() + from, count);
     return;

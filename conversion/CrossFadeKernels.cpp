@@ -4,8 +4,8 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define KESTRIO_X86_KERNELS 1
+#  include <immintrin.h>
+#  define KESTRIO_X86_KERNELS 1
 #endif
 
 namespace kestrio {
@@ -47,7 +47,9 @@ Divider dividerFor(std::int32_t stepCount) {
   while ((2 << log2) <= stepCount) ++log2;
   if ((1 << log2) == stepCount) return {static_cast<std::uint16_t>(1u << (16 - log2)), 0};
   const std::uint32_t scaled = std::uint32_t{1} << (16 + log2);
-  return {static_cast<std::uint16_t>((scaled + static_cast<std::uint32_t>(stepCount) - 1) / static_cast<std::uint32_t>(stepCount)), log2};
+  return {static_cast<std::uint16_t>((scaled + static_cast<std::uint32_t>(stepCount) - 1) /
+                                     static_cast<std::uint32_t>(stepCount)),
+          log2};
 }
 
 // Eight lanes of u (N - s) + v s, divided.
@@ -69,8 +71,10 @@ __attribute__((target("sse2"))) void blendIntegerSse2(std::int32_t step, std::in
   for (; i + 16 <= count; i += 16) {
     const __m128i us = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
     const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-    const __m128i low = divideSum(_mm_unpacklo_epi8(us, zero), _mm_unpacklo_epi8(vs, zero), keep, take, multiplier, shift);
-    const __m128i high = divideSum(_mm_unpackhi_epi8(us, zero), _mm_unpackhi_epi8(vs, zero), keep, take, multiplier, shift);
+    const __m128i low =
+        divideSum(_mm_unpacklo_epi8(us, zero), _mm_unpacklo_epi8(vs, zero), keep, take, multiplier, shift);
+    const __m128i high =
+        divideSum(_mm_unpackhi_epi8(us, zero), _mm_unpackhi_epi8(vs, zero), keep, take, multiplier, shift);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(low, high));
   }
   const auto keepScalar = static_cast<std::uint32_t>(stepCount - step), takeScalar = static_cast<std::uint32_t>(step);

@@ -13,10 +13,10 @@ namespace kestrio {
 // for a step only after they have given ChannelBlend's byte for each of the
 // 65,536 pairs.
 enum class BlendKernel : std::uint8_t {
-  formula,       // ChannelBlend itself, byte by byte
-  table,         // one lookup a byte in the step's 64K table
-  integerSse2,   // floor((u (N - s) + v s) / N), 16 lanes at a time
-  doubleAvx2,    // ChannelBlend's own IEEE operations, 4 doubles at a time
+  formula,      // ChannelBlend itself, byte by byte
+  table,        // one lookup a byte in the step's 64K table
+  integerSse2,  // floor((u (N - s) + v s) / N), 16 lanes at a time
+  doubleAvx2,   // ChannelBlend's own IEEE operations, 4 doubles at a time
 };
 
 // The vector units that the kernels need, as the processor reports them at

@@ -19,8 +19,7 @@ class FadeAhead {
   virtual bool takes(std::int32_t blendedSteps) const = 0;
   // The steps firstStep to firstStep + count - 1 of stepCount of `frames`
   // are asked for next; `frames` stays put until end().
-  virtual void begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count,
-                     std::int32_t stepCount) = 0;
+  virtual void begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count, std::int32_t stepCount) = 0;
   // The next step's first frames.blendedBytes() bytes, valid until the next
   // call; throws what its blend threw.
   virtual const std::uint8_t* next() = 0;

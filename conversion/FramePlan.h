@@ -9,7 +9,7 @@ namespace kestrio {
 // A run of frames: one image held still, or steps of the cross-fade from an
 // image towards the next one.
 struct FrameRun {
-  std::size_t image = 0;       // the image shown, or the first of the pair
+  std::size_t image = 0;  // the image shown, or the first of the pair
   std::int32_t frames = 1;
   std::int32_t stepCount = 0;  // 0: held still; else the fade's steps firstStep, firstStep + 1, ... of stepCount
   std::int32_t firstStep = 0;

@@ -62,8 +62,7 @@ class EntrySplitter {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> readImageList(const wchar_t* listPath,
-                                                      std::vector<std::uint64_t>* splitLines) {
+std::optional<std::vector<std::string>> readImageList(const wchar_t* listPath, std::vector<std::uint64_t>* splitLines) {
   errno = 0;
   platform::FileHandle file = platform::openByWidePath(listPath, "rb");
   if (!file) return std::nullopt;
@@ -76,8 +75,7 @@ std::optional<std::vector<std::string>> readImageList(const wchar_t* listPath,
   return entries;
 }
 
-std::optional<std::vector<std::string>> readImageListFrom(std::FILE* list,
-                                                          std::vector<std::uint64_t>* splitLines) {
+std::optional<std::vector<std::string>> readImageListFrom(std::FILE* list, std::vector<std::uint64_t>* splitLines) {
   std::vector<std::string> entries;
   EntrySplitter splitter(entries, splitLines);
   std::array<char, 65536> block;

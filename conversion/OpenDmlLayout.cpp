@@ -42,8 +42,8 @@ void writeIndexHeader(AviOutput& out, std::uint16_t longsPerEntry, std::uint8_t 
   writeU16(out, longsPerEntry);                      // wLongsPerEntry
   const std::uint8_t subTypeAndType[2] = {0, type};  // bIndexSubType, bIndexType
   out.write(subTypeAndType, 2);
-  writeU32(out, entries);                            // nEntriesInUse
-  writeFourCC(out, "00db");                          // dwChunkId
+  writeU32(out, entries);    // nEntriesInUse
+  writeFourCC(out, "00db");  // dwChunkId
 }
 
 }  // namespace
@@ -137,8 +137,8 @@ void OpenDmlLayout::writeHeaders(AviOutput& out) const {
   for (std::uint32_t segment = 0; segment < segmentCount_; ++segment) {
     const std::uint64_t frames = static_cast<std::uint64_t>(framesIn(segment));
     writeU64(out, moviTypeOffset(segment) + avi::kFourCCBytes + frames * (chunkBytes(0) + p.frameBytes));  // qwOffset
-    writeU32(out, standardIndexBytes(segment));                         // dwSize
-    writeU32(out, static_cast<std::uint32_t>(frames));                  // dwDuration
+    writeU32(out, standardIndexBytes(segment));                                                            // dwSize
+    writeU32(out, static_cast<std::uint32_t>(frames));                                                     // dwDuration
   }
 
   writeListHeader(out, "LIST", avi::kOdmlListSize, "odml");
@@ -154,7 +154,8 @@ void OpenDmlLayout::writeSegmentOpening(AviOutput& out, std::uint32_t segment) c
     writeListHeader(out, "RIFF", static_cast<std::uint32_t>(segmentBytes(segment) - avi::kChunkHeaderBytes), "AVIX");
   }
   const auto frames = static_cast<std::uint64_t>(framesIn(segment));
-  const std::uint64_t moviSize = avi::kFourCCBytes + frames * (chunkBytes(0) + params_.frameBytes) + standardIndexBytes(segment);
+  const std::uint64_t moviSize =
+      avi::kFourCCBytes + frames * (chunkBytes(0) + params_.frameBytes) + standardIndexBytes(segment);
   writeListHeader(out, "LIST", static_cast<std::uint32_t>(moviSize), "movi");
 }
 
@@ -169,7 +170,7 @@ void OpenDmlLayout::writeSegmentClose(AviOutput& out, std::uint32_t segment) con
   // bit of the size marks a key frame.
   std::uint64_t offset = avi::kFourCCBytes + avi::kChunkHeaderBytes;
   for (std::int32_t frame = 0; frame < frames; ++frame) {
-    writeU32(out, static_cast<std::uint32_t>(offset));             // dwOffset
+    writeU32(out, static_cast<std::uint32_t>(offset));              // dwOffset
     writeU32(out, static_cast<std::uint32_t>(params_.frameBytes));  // dwSize
     offset += chunkBytes(0) + params_.frameBytes;
   }

@@ -10,10 +10,10 @@ namespace kestrio {
 
 namespace avi {
 // The OpenDML (AVI 2.0) pieces of fixed size.
-inline constexpr std::uint32_t kIndexHeaderBytes = 24;      // wLongsPerEntry to dwReserved, or qwBaseOffset in ix00
-inline constexpr std::uint32_t kSuperIndexEntryBytes = 16;  // qwOffset, dwSize, dwDuration
+inline constexpr std::uint32_t kIndexHeaderBytes = 24;        // wLongsPerEntry to dwReserved, or qwBaseOffset in ix00
+inline constexpr std::uint32_t kSuperIndexEntryBytes = 16;    // qwOffset, dwSize, dwDuration
 inline constexpr std::uint32_t kStandardIndexEntryBytes = 8;  // dwOffset, dwSize
-inline constexpr std::uint32_t kExtendedHeaderBytes = 248;  // "dmlh": dwTotalFrames and 61 reserved
+inline constexpr std::uint32_t kExtendedHeaderBytes = 248;    // "dmlh": dwTotalFrames and 61 reserved
 inline constexpr std::uint32_t kOdmlListSize = kFourCCBytes + chunkBytes(kExtendedHeaderBytes);
 // A "RIFF" chunk opened by its form type and a "movi" list opened by its type.
 inline constexpr std::uint32_t kSegmentOpeningBytes = kChunkHeaderBytes + kFourCCBytes;
@@ -53,7 +53,8 @@ class OpenDmlLayout {
   void writeEnd(AviOutput& out) const;
 
  private:
-  OpenDmlLayout(const AviStreamParams& params, std::int32_t firstFrames, std::int32_t laterFrames, std::uint32_t segments);
+  OpenDmlLayout(const AviStreamParams& params, std::int32_t firstFrames, std::int32_t laterFrames,
+                std::uint32_t segments);
 
   std::uint32_t headerListSize() const;
   std::uint64_t segmentBytes(std::uint32_t segment) const;

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   // 4 bits: vertical bars in sixteen colours.
   BmpLayout bars = picture(4, [](int x, int) { return static_cast<std::uint32_t>(x * 16 / kWidth); });
   for (int i = 0; i < 16; ++i) {
-    bars.palette.push_back({static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(255 - i * 17), static_cast<std::uint8_t>(i * 8), 0});
+    bars.palette.push_back({static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(255 - i * 17),
+                            static_cast<std::uint8_t>(i * 8), 0});
   }
   // 1 bit: a checkerboard in two colours.
   BmpLayout checks = picture(1, [](int x, int y) { return static_cast<std::uint32_t>((x / 20 + y / 20) % 2); });

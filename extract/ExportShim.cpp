@@ -10,24 +10,20 @@ namespace {
 ExtractPPTResult resultOf(kestrio::ExtractionStatus status) {
   using kestrio::ExtractionStatus;
   switch (status) {
-    case ExtractionStatus::completed:
-      return EXTRACTPPT_SUCCESS;
+    case ExtractionStatus::completed: return EXTRACTPPT_SUCCESS;
     case ExtractionStatus::inputNotOpened:
     case ExtractionStatus::outputNotCreated:
-    case ExtractionStatus::outputIsInput:
-      return EXTRACTPPT_CANNOT_OPEN_FILE;
+    case ExtractionStatus::outputIsInput: return EXTRACTPPT_CANNOT_OPEN_FILE;
     case ExtractionStatus::inputReadFailed:
     case ExtractionStatus::inputSeekFailed:
-    case ExtractionStatus::outputWriteFailed:
-      return EXTRACTPPT_INCOMPLETE;
+    case ExtractionStatus::outputWriteFailed: return EXTRACTPPT_INCOMPLETE;
   }
   return EXTRACTPPT_INCOMPLETE;
 }
 
 }  // namespace
 
-extern "C" KESTRIOPPTEXTRACT_API int32_t ExtractPPT(const wchar_t* inputPath,
-                                                    const wchar_t* namePrefix) {
+extern "C" KESTRIOPPTEXTRACT_API int32_t ExtractPPT(const wchar_t* inputPath, const wchar_t* namePrefix) {
   try {
     const ExtractPPTResult result = resultOf(kestrio::extractPictures(inputPath, namePrefix).status);
     // The host's only diagnostic, exactly as hosts know it.

@@ -30,8 +30,7 @@ ExtractionOutcome stopWith(ExtractionOutcome outcome, StepResult step) {
 
 }  // namespace
 
-ExtractionOutcome extractPictures(std::FILE* input, const platform::FileName& prefix,
-                                  const PictureWritten& onWritten) {
+ExtractionOutcome extractPictures(std::FILE* input, const platform::FileName& prefix, const PictureWritten& onWritten) {
   constexpr auto ok = ExtractionStatus::completed;
   ExtractionOutcome outcome;
   SignatureMatcher matcher;
@@ -59,7 +58,8 @@ ExtractionOutcome extractPictures(std::FILE* input, const platform::FileName& pr
       platform::appendAscii(outputName, std::to_string(pictureNumber++) + ".jpg");
 
       StepResult step;
-      if (inputIdentity && platform::identityOfFileName(outputName) == inputIdentity) step.status = ExtractionStatus::outputIsInput;
+      if (inputIdentity && platform::identityOfFileName(outputName) == inputIdentity)
+        step.status = ExtractionStatus::outputIsInput;
       if (step.status == ok) step = seekTo(input, pictureStart);
       if (step.status == ok) step = copyRestToFile(outputName, input, pictureStart);
       if (step.status == ok) {

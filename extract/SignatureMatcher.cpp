@@ -4,8 +4,7 @@
 
 namespace kestrio {
 
-std::optional<std::size_t> SignatureMatcher::findSignatureEnd(
-    std::span<const std::uint8_t> bytes) {
+std::optional<std::size_t> SignatureMatcher::findSignatureEnd(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* const data = bytes.data();
   std::size_t i = 0;
   while (i < bytes.size()) {

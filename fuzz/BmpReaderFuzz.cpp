@@ -22,7 +22,8 @@ bool samePicture(const BitmapImage& a, const BitmapImage& b) {
   if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getBitDepth() != b.getBitDepth()) {
     return false;
   }
-  if (!std::equal(a.palette().begin(), a.palette().end(), b.palette().begin(), b.palette().end(), samePixel)) return false;
+  if (!std::equal(a.palette().begin(), a.palette().end(), b.palette().begin(), b.palette().end(), samePixel))
+    return false;
   for (std::int32_t row = 0; row < a.getHeight(); ++row) {
     const auto x = a.storedRow(row), y = b.storedRow(row);
     if (!std::equal(x.begin(), x.end(), y.begin(), y.end(), samePixel)) return false;

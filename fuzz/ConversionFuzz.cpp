@@ -42,25 +42,28 @@ std::uint32_t u32At(const std::vector<std::uint8_t>& file, std::uint64_t offset)
 }
 
 bool fourCCAt(const std::vector<std::uint8_t>& file, std::uint64_t offset, std::string_view code) {
-  return offset + 4 <= file.size() && std::equal(code.begin(), code.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+  return offset + 4 <= file.size() &&
+         std::equal(code.begin(), code.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 // Reads the written file as a player would and checks each size it states.
-void checkWrittenFile(const std::string& path, const kestrio::ConversionOutcome& outcome,
-                      std::uint64_t expectedFrames, kestrio::BmpSize expectedSize) {
+void checkWrittenFile(const std::string& path, const kestrio::ConversionOutcome& outcome, std::uint64_t expectedFrames,
+                      kestrio::BmpSize expectedSize) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
   require(file.size() == outcome.fileBytes, "the file is as long as the call says");
   require(fourCCAt(file, 0, "RIFF") && fourCCAt(file, 8, "AVI "), "a RIFF AVI file");
   require(u32At(file, 4) + std::uint64_t{8} == file.size(), "the RIFF size covers the file");
-  require(fourCCAt(file, 12, "LIST") && u32At(file, 16) == kestrio::avi::kHeaderListSize && fourCCAt(file, 20, "hdrl"), "the header list");
+  require(fourCCAt(file, 12, "LIST") && u32At(file, 16) == kestrio::avi::kHeaderListSize && fourCCAt(file, 20, "hdrl"),
+          "the header list");
 
   const std::uint32_t frames = u32At(file, 48);
   const std::uint32_t width = u32At(file, 64), height = u32At(file, 68);
   const std::uint64_t frameBytes = (3 * std::uint64_t{width} + 3) / 4 * 4 * height;
   require(frames == expectedFrames, "one frame per entry and in-between frame");
   require(width == static_cast<std::uint32_t>(expectedSize.width) &&
-          height == static_cast<std::uint32_t>(expectedSize.height), "the frame size is the first entry's");
+              height == static_cast<std::uint32_t>(expectedSize.height),
+          "the frame size is the first entry's");
   require(u32At(file, 60) == frameBytes, "avih: the suggested buffer is one frame");
   require(u32At(file, 140) == frames && u32At(file, 144) == frameBytes, "strh: length and buffer");
   require(u32At(file, 176) == width && u32At(file, 180) == height && u32At(file, 192) == frameBytes,
@@ -79,7 +82,7 @@ void checkWrittenFile(const std::string& path, const kestrio::ConversionOutcome&
   for (std::uint64_t k = 0; k < frames; ++k) {
     const std::uint64_t entry = index + 8 + 16 * k;
     require(fourCCAt(file, entry, "00db") && u32At(file, entry + 4) == 0x10 &&
-            u32At(file, entry + 8) == 4 + k * (8 + frameBytes) && u32At(file, entry + 12) == frameBytes,
+                u32At(file, entry + 8) == 4 + k * (8 + frameBytes) && u32At(file, entry + 12) == frameBytes,
             "an index entry points at its key frame");
   }
 }
@@ -126,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using kestrio::ConversionResult;
   const ConversionResult result = outcome.result;
   require(result == ConversionResult::written || result == ConversionResult::tooLarge ||
-          result == ConversionResult::listUnusable || result == ConversionResult::badFrameRate ||
-          result == ConversionResult::systemFailure,  // an entry may name a device that fails its reads
+              result == ConversionResult::listUnusable || result == ConversionResult::badFrameRate ||
+              result == ConversionResult::systemFailure,  // an entry may name a device that fails its reads
           "the result is one that this input can have");
   if (result == ConversionResult::systemFailure) return 0;
   if (result != ConversionResult::written) {

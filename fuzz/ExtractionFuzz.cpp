@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     const kestrio::platform::FileHandle file = kestrio::platform::openByNarrowPath(inputPath.c_str(), "rb");
     require(file != nullptr, "the input opens");
-    outcome = kestrio::extractPictures(file.get(), prefix,
-                                       [&written](const std::string& name) { written.push_back(name); });
+    outcome =
+        kestrio::extractPictures(file.get(), prefix, [&written](const std::string& name) { written.push_back(name); });
   }
 
   const std::vector<std::size_t> starts = referenceStarts(input);
@@ -71,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expectedName = prefix + std::to_string(k + 1) + ".jpg";
     require(written[k] == expectedName, "pictures are numbered from 1 in input order");
     const std::vector<std::uint8_t> picture = readWhole(expectedName);
-    require(std::equal(picture.begin(), picture.end(), input.begin() + static_cast<std::ptrdiff_t>(starts[k]), input.end()),
-            "a picture holds the input from its start to the end");
+    require(
+        std::equal(picture.begin(), picture.end(), input.begin() + static_cast<std::ptrdiff_t>(starts[k]), input.end()),
+        "a picture holds the input from its start to the end");
     std::filesystem::remove(expectedName);
   }
   require(!std::filesystem::exists(prefix + std::to_string(starts.size() + 1) + ".jpg"), "no further picture");

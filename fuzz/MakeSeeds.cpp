@@ -51,8 +51,12 @@ Bytes segment(std::uint8_t marker, const Bytes& body) {
 // The segments of a small baseline JPEG, coded data with a stuffed byte and a
 // restart marker, and its end; `opening` goes right after the start.
 Bytes markerPicture(const Bytes& opening) {
-  return joined({{0xFF, 0xD8}, opening, segment(0xDB, Bytes(65, 1)), segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
-                 segment(0xC4, Bytes(20, 2)), segment(0xDA, {1, 1, 0, 0, 63, 0}),
+  return joined({{0xFF, 0xD8},
+                 opening,
+                 segment(0xDB, Bytes(65, 1)),
+                 segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
+                 segment(0xC4, Bytes(20, 2)),
+                 segment(0xDA, {1, 1, 0, 0, 63, 0}),
                  {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56, 0xFF, 0xD9}});
 }
 
@@ -78,7 +82,8 @@ int main(int argc, char** argv) {
   }
 
   for (std::size_t k = 0; k + 3 < images.size(); k += 2) {
-    const std::vector<Bytes> four(images.begin() + static_cast<std::ptrdiff_t>(k), images.begin() + static_cast<std::ptrdiff_t>(k + 4));
+    const std::vector<Bytes> four(images.begin() + static_cast<std::ptrdiff_t>(k),
+                                  images.begin() + static_cast<std::ptrdiff_t>(k + 4));
     put("conversion", "fading-" + std::to_string(k), conversionInput(25, 3, "0\n1\n2\n3\n", four));
   }
   put("conversion", "crlf-and-repeats", conversionInput(100, 0, "1\r\n0\r\n1\r\n\r\n", {images[0], images[7]}));
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
 
   const Bytes two = joined({jfifPicture(0x11), text("between"), jfifPicture(0x22)});
   put("extraction", "two-pictures", extractionInput(0, 0, two));
-  put("extraction", "across-a-block-boundary", extractionInput(static_cast<std::uint16_t>(kestrio::kBlockSize - 8), 0xFF, two));
+  put("extraction", "across-a-block-boundary",
+      extractionInput(static_cast<std::uint16_t>(kestrio::kBlockSize - 8), 0xFF, two));
   put("extraction", "signature-at-the-start", extractionInput(0, 0, text(std::string("JFIF\0tail", 9))));
   put("extraction", "broken-partial-match", extractionInput(4090, 'J', text(std::string("JJFIF\0JFIJFIF\0", 14))));
   put("extraction", "no-picture", extractionInput(5000, 'F', text("nothing here")));

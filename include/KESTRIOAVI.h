@@ -28,21 +28,21 @@ extern "C" {
    created, truncated or written. Results 5, 6 and 7 may come after aviPath
    was created: the incomplete file is then left where it is. */
 enum {
-  KESTRIOAVI_SUCCESS = 999,        /* the AVI file was written */
-  KESTRIOAVI_TOO_LARGE = 1,        /* the file would exceed 2048 MiB (RIFF size) */
-  KESTRIOAVI_CANNOT_CREATE = 2,    /* aviPath cannot be opened for writing, or is
-                                      the list or a listed image (same file) */
-  KESTRIOAVI_LIST_UNUSABLE = 3,    /* the list cannot be opened or read, or holds
-                                      no entry */
-  KESTRIOAVI_BAD_FRAME_RATE = 4,   /* frameRateHundredths is 0 or below, or the
-                                      frame rate (times inBetweenCount) is above
-                                      1,000,000 frames per second */
-  KESTRIOAVI_WRITE_FAILED = 5,     /* a write or the close failed (a full disk) */
-  KESTRIOAVI_OUT_OF_MEMORY = 6,    /* the memory the conversion needs cannot be
-                                      had, its own or the system's (ENOMEM) */
-  KESTRIOAVI_SYSTEM_FAILURE = 7    /* the system failed a read of an image (EIO)
-                                      or refused a resource (no free file
-                                      descriptor) */
+  KESTRIOAVI_SUCCESS = 999,      /* the AVI file was written */
+  KESTRIOAVI_TOO_LARGE = 1,      /* the file would exceed 2048 MiB (RIFF size) */
+  KESTRIOAVI_CANNOT_CREATE = 2,  /* aviPath cannot be opened for writing, or is
+                                    the list or a listed image (same file) */
+  KESTRIOAVI_LIST_UNUSABLE = 3,  /* the list cannot be opened or read, or holds
+                                    no entry */
+  KESTRIOAVI_BAD_FRAME_RATE = 4, /* frameRateHundredths is 0 or below, or the
+                                    frame rate (times inBetweenCount) is above
+                                    1,000,000 frames per second */
+  KESTRIOAVI_WRITE_FAILED = 5,   /* a write or the close failed (a full disk) */
+  KESTRIOAVI_OUT_OF_MEMORY = 6,  /* the memory the conversion needs cannot be
+                                    had, its own or the system's (ENOMEM) */
+  KESTRIOAVI_SYSTEM_FAILURE = 7  /* the system failed a read of an image (EIO)
+                                    or refused a resource (no free file
+                                    descriptor) */
 };
 
 /* Writes aviPath: one uncompressed 24-bit video stream whose frames are the
@@ -61,8 +61,8 @@ enum {
                       so every image keeps its time on screen; below 2 adds none.
    Each call keeps all it works on to itself and nothing between calls: any
    number of threads may call at once, each with its own aviPath. */
-KESTRIOAVI_API int32_t BMP2AVI(const wchar_t* aviPath, const wchar_t* listPath,
-                               int32_t frameRateHundredths, int32_t inBetweenCount);
+KESTRIOAVI_API int32_t BMP2AVI(const wchar_t* aviPath, const wchar_t* listPath, int32_t frameRateHundredths,
+                               int32_t inBetweenCount);
 
 #ifdef __cplusplus
 }

@@ -36,15 +36,15 @@
 #define KESTRIOPPTEXTRACT_VERSION KESTRIO_VERSION_STRING
 
 #if defined(_WIN32)
-#if defined(KESTRIOPPTEXTRACT_BUILD)
-#define KESTRIOPPTEXTRACT_API __declspec(dllexport)
-#else
-#define KESTRIOPPTEXTRACT_API __declspec(dllimport)
-#endif
+#  if defined(KESTRIOPPTEXTRACT_BUILD)
+#    define KESTRIOPPTEXTRACT_API __declspec(dllexport)
+#  else
+#    define KESTRIOPPTEXTRACT_API __declspec(dllimport)
+#  endif
 #elif defined(__GNUC__)
-#define KESTRIOPPTEXTRACT_API __attribute__((visibility("default")))
+#  define KESTRIOPPTEXTRACT_API __attribute__((visibility("default")))
 #else
-#define KESTRIOPPTEXTRACT_API
+#  define KESTRIOPPTEXTRACT_API
 #endif
 
 #ifdef __cplusplus

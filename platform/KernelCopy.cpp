@@ -1,11 +1,11 @@
 #include "platform/KernelCopy.h"
 
 #if defined(__linux__)
-#include <sys/sendfile.h>
-#include <sys/types.h>
-#include <unistd.h>
+#  include <sys/sendfile.h>
+#  include <sys/types.h>
+#  include <unistd.h>
 
-#include <cerrno>
+#  include <cerrno>
 #endif
 
 namespace kestrio::platform {

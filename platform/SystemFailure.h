@@ -10,11 +10,20 @@ namespace kestrio::platform {
 // failing a read), which says nothing about the file and must be reported.
 inline bool isUnfitFile(int error) {
   switch (error) {
-    case ENOENT: case ENOTDIR: case EACCES: case EPERM: case EISDIR: case ENAMETOOLONG:
-    case ELOOP: case ENXIO: case ENODEV: case EINVAL: case EOVERFLOW: case EFBIG: case ETXTBSY:
-      return true;
-    default:
-      return false;
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case ENXIO:
+    case ENODEV:
+    case EINVAL:
+    case EOVERFLOW:
+    case EFBIG:
+    case ETXTBSY: return true;
+    default: return false;
   }
 }
 

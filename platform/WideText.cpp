@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #endif
 
 namespace kestrio::platform {

@@ -20,12 +20,9 @@ ContainerKind containerKind(std::span<const std::uint8_t> bytes) {
 
 std::string_view containerKindName(ContainerKind kind) {
   switch (kind) {
-    case ContainerKind::zip:
-      return "ZIP file";
-    case ContainerKind::compoundFile:
-      return "compound file";
-    case ContainerKind::none:
-      break;
+    case ContainerKind::zip: return "ZIP file";
+    case ContainerKind::compoundFile: return "compound file";
+    case ContainerKind::none: break;
   }
   return "file";
 }

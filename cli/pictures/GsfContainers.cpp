@@ -29,8 +29,9 @@ void quietly(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 void initialiseOnce() {
   static const bool initialised = [] {
     gsf_init();
-    g_log_set_handler("libgsf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
-                                                            G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
+    g_log_set_handler("libgsf",
+                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_CRITICAL |
+                                                  G_LOG_FLAG_FATAL),
                       quietly, nullptr);
     g_log_set_handler("libgsf:msole", G_LOG_LEVEL_MASK, quietly, nullptr);
     g_log_set_handler("libgsf:zip", G_LOG_LEVEL_MASK, quietly, nullptr);
@@ -81,8 +82,8 @@ ContainerRead readContainer(std::span<const std::uint8_t> bytes, ContainerKind k
   const Owned<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
   if (!input) return ContainerRead::damaged;
   GError* error = nullptr;
-  GsfInfile* opened = kind == ContainerKind::zip ? gsf_infile_zip_new(input.get(), &error)
-                                                 : gsf_infile_msole_new(input.get(), &error);
+  GsfInfile* opened =
+      kind == ContainerKind::zip ? gsf_infile_zip_new(input.get(), &error) : gsf_infile_msole_new(input.get(), &error);
   const std::unique_ptr<GError, ErrorRelease> openError(error);
   if (opened == nullptr) return ContainerRead::damaged;
   const Owned<GsfInfile> container(opened);

@@ -33,9 +33,7 @@ bool mayOpenPicture(std::uint8_t marker) {
          marker == kHuffmanTables || marker == kArithmeticConditioning || marker == 0xDD || marker == 0xFE;
 }
 
-std::uint16_t bigEndian16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
-}
+std::uint16_t bigEndian16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]); }
 
 struct SegmentsSeen {
   bool frame = false;
@@ -97,8 +95,7 @@ std::optional<FoundJpeg> walkFrom(std::span<const std::uint8_t> span, std::size_
   const std::uint8_t* bytes = span.data();
   const std::size_t end = span.size();
   if (start > end || end - start < 6 || bytes[start] != kMarkerPrefix || bytes[start + 1] != kStartOfImage ||
-      bytes[start + 2] != kMarkerPrefix || !mayOpenPicture(bytes[start + 3]) ||
-      bigEndian16(bytes + start + 4) < 2) {
+      bytes[start + 2] != kMarkerPrefix || !mayOpenPicture(bytes[start + 3]) || bigEndian16(bytes + start + 4) < 2) {
     return std::nullopt;
   }
   SegmentsSeen seen;
@@ -161,8 +158,7 @@ std::vector<FoundJpeg> findJpegs(std::span<const std::uint8_t> bytes) {
   while (position + 1 < bytes.size()) {
     const void* prefix = std::memchr(bytes.data() + position, kMarkerPrefix, bytes.size() - position - 1);
     if (prefix == nullptr) break;
-    const std::size_t candidate =
-        static_cast<std::size_t>(static_cast<const std::uint8_t*>(prefix) - bytes.data());
+    const std::size_t candidate = static_cast<std::size_t>(static_cast<const std::uint8_t*>(prefix) - bytes.data());
     const std::optional<FoundJpeg> picture =
         bytes[candidate + 1] == kStartOfImage ? walkFrom(bytes, candidate, &deadEnds) : std::nullopt;
     if (picture) {

@@ -10,9 +10,9 @@ namespace kestrio::pictures {
 
 // One JPEG picture found in a run of bytes.
 struct FoundJpeg {
-  std::size_t offset = 0;  // of its start-of-image marker
-  std::size_t length = 0;  // through its end-of-image marker, or to the end of the bytes when cut short
-  bool complete = true;    // false: the bytes ended before its end-of-image marker
+  std::size_t offset = 0;    // of its start-of-image marker
+  std::size_t length = 0;    // through its end-of-image marker, or to the end of the bytes when cut short
+  bool complete = true;      // false: the bytes ended before its end-of-image marker
   std::uint32_t width = 0;   // from its frame header
   std::uint32_t height = 0;  // 0 where a later line count would give it
 };

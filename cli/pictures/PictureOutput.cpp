@@ -29,8 +29,7 @@ std::optional<std::string> outputRefusal(const std::string& output, const std::s
   return std::nullopt;
 }
 
-std::optional<std::string> writePicture(const std::string& output, std::span<const std::uint8_t> bytes,
-                                        bool replace) {
+std::optional<std::string> writePicture(const std::string& output, std::span<const std::uint8_t> bytes, bool replace) {
 #if defined(_WIN32)
   // msvcrt knows no exclusive mode; the refusal above has looked already.
   const char* mode = "wb";

@@ -16,7 +16,6 @@ std::optional<std::string> outputRefusal(const std::string& output, const std::s
 
 // Writes `bytes` to `output` in full and closes it; on a failure removes
 // what was written and gives the system's reason.
-std::optional<std::string> writePicture(const std::string& output, std::span<const std::uint8_t> bytes,
-                                        bool replace);
+std::optional<std::string> writePicture(const std::string& output, std::span<const std::uint8_t> bytes, bool replace);
 
 }  // namespace kestrio::pictures

@@ -11,8 +11,8 @@ namespace kestrio::pictures {
 
 // A picture found in the input, with the bytes it takes.
 struct Picture {
-  std::string stream;      // the member or stream it was found in; empty for the input itself
-  FoundJpeg place;         // offset, length and end, within that stream
+  std::string stream;  // the member or stream it was found in; empty for the input itself
+  FoundJpeg place;     // offset, length and end, within that stream
   std::vector<std::uint8_t> bytes;
 };
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <system_error>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -104,9 +104,7 @@ int writeThePictures(const std::string& input, const std::string& prefix, bool r
     firstOf[index] = entry->second;
     if (added) numberOf[index] = ++distinct;
   }
-  const auto nameOf = [&](std::size_t index) {
-    return pictureName(prefix, numberOf[firstOf[index]], distinct);
-  };
+  const auto nameOf = [&](std::size_t index) { return pictureName(prefix, numberOf[firstOf[index]], distinct); };
 
   // Every name is checked before the first is written, so a refusal leaves
   // nothing half done.

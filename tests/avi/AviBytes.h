@@ -24,7 +24,8 @@ inline std::uint16_t u16At(const std::vector<std::uint8_t>& bytes, std::size_t o
 }
 
 inline std::string fourCCAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4));
+  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(offset + 4));
 }
 
 // The stream of frames of one size, at the given rate.
@@ -42,9 +43,12 @@ inline AviStreamParams streamOf(std::int32_t width, std::int32_t height, std::in
 inline AviStreamParams frameParams(std::int32_t width, std::int32_t height) { return streamOf(width, height, 1); }
 
 // The data bytes of frame `index` in an AVI file with frames of `frameBytes`.
-inline std::vector<std::uint8_t> frameAt(const std::vector<std::uint8_t>& avi, std::size_t index, std::size_t frameBytes) {
-  const std::size_t start = avi::kFirstFrameOffset + index * (avi::kChunkHeaderBytes + frameBytes) + avi::kChunkHeaderBytes;
-  return {avi.begin() + static_cast<std::ptrdiff_t>(start), avi.begin() + static_cast<std::ptrdiff_t>(start + frameBytes)};
+inline std::vector<std::uint8_t> frameAt(const std::vector<std::uint8_t>& avi, std::size_t index,
+                                         std::size_t frameBytes) {
+  const std::size_t start =
+      avi::kFirstFrameOffset + index * (avi::kChunkHeaderBytes + frameBytes) + avi::kChunkHeaderBytes;
+  return {avi.begin() + static_cast<std::ptrdiff_t>(start),
+          avi.begin() + static_cast<std::ptrdiff_t>(start + frameBytes)};
 }
 
 // What the writer puts out through a buffer into a file. The file lives in a

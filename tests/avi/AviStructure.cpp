@@ -103,12 +103,14 @@ void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, 
       found.width = u32In(data, 32);
       found.height = u32In(data, 36);
     } else if (id == "strh") {
-      require(size == 56 && codeIn(data, 0) == "vids" && codeIn(data, 4) == "DIB ", "strh: one uncompressed video stream");
+      require(size == 56 && codeIn(data, 0) == "vids" && codeIn(data, 4) == "DIB ",
+              "strh: one uncompressed video stream");
       headers.streamLength = u32In(data, 32);
     } else if (id == "strf") {
       require(size == 40 && u32In(data, 4) == found.width && u32In(data, 8) == found.height, "strf: the frame size");
       found.frameBytes = u32In(data, 20);
-      require(found.frameBytes == (3 * std::uint64_t{found.width} + 3) / 4 * 4 * found.height, "strf: the frame's bytes");
+      require(found.frameBytes == (3 * std::uint64_t{found.width} + 3) / 4 * 4 * found.height,
+              "strf: the frame's bytes");
     } else if (id == "indx") {
       require(data.at(0) == 4 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 0, "indx: an index of indexes");
       const std::uint32_t entries = u32In(data, 4);
@@ -192,7 +194,8 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
     require(in.code() == "RIFF", "a RIFF chunk");
     const std::uint32_t size = in.u32();
     const std::string form = in.code();
-    require(form == (found.segments == 0 ? "AVI " : "AVIX"), "the form type of segment " + std::to_string(found.segments));
+    require(form == (found.segments == 0 ? "AVI " : "AVIX"),
+            "the form type of segment " + std::to_string(found.segments));
     const std::uint64_t end = segmentStart + 8 + size;
     bool sawMovi = false;
     while (in.position() < end) {
@@ -234,7 +237,8 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
   require(headers.haveSuperIndex == headers.haveExtended, "indx and dmlh come together");
   require(headers.streamLength == found.frames, "strh counts every frame");
   if (!found.openDml) {
-    require(found.segments == 1 && headers.mainTotalFrames == found.frames, "an AVI 1.0 file: one segment, avih counts every frame");
+    require(found.segments == 1 && headers.mainTotalFrames == found.frames,
+            "an AVI 1.0 file: one segment, avih counts every frame");
     return;
   }
   require(headers.extendedTotalFrames == found.frames, "dmlh counts every frame");

@@ -11,12 +11,12 @@ namespace kestrio::testing {
 // chunks as they lie in the file.
 struct AviStructure {
   std::string problem;
-  std::uint32_t segments = 0;        // RIFF chunks: "AVI ", then "AVIX"
-  std::uint64_t frames = 0;          // "00db" chunks in all "movi" lists
+  std::uint32_t segments = 0;  // RIFF chunks: "AVI ", then "AVIX"
+  std::uint64_t frames = 0;    // "00db" chunks in all "movi" lists
   std::vector<std::uint64_t> framesPerSegment;
   std::uint32_t width = 0, height = 0;
   std::uint32_t frameBytes = 0;
-  bool openDml = false;              // carries "indx" and "dmlh"
+  bool openDml = false;  // carries "indx" and "dmlh"
   std::uint64_t fileBytes = 0;
 };
 

@@ -24,12 +24,16 @@ TEST(BitmapImage, PixelAtPullsOutsideCoordinatesToTheNearestEdge) {
   BitmapImage image;
   ASSERT_TRUE(image.setSize(4, 3));
   for (std::int32_t y = 0; y < 3; ++y) {
-    for (std::int32_t x = 0; x < 4; ++x) image.pixelAt(x, y) = bgra(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9);
+    for (std::int32_t x = 0; x < 4; ++x)
+      image.pixelAt(x, y) = bgra(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9);
   }
-  struct Case { std::int32_t x, y, expectX, expectY; };
-  for (const Case c : {Case{-5, 1000000, 0, 2}, Case{7, -1, 3, 0}, Case{2, 1, 2, 1},
-                       Case{INT32_MIN, INT32_MAX, 0, 2}, Case{INT32_MAX, INT32_MIN, 3, 0}}) {
-    EXPECT_EQ(image.pixelAt(c.x, c.y), bgra(static_cast<std::uint8_t>(c.expectX), static_cast<std::uint8_t>(c.expectY), 9))
+  struct Case {
+    std::int32_t x, y, expectX, expectY;
+  };
+  for (const Case c : {Case{-5, 1000000, 0, 2}, Case{7, -1, 3, 0}, Case{2, 1, 2, 1}, Case{INT32_MIN, INT32_MAX, 0, 2},
+                       Case{INT32_MAX, INT32_MIN, 3, 0}}) {
+    EXPECT_EQ(image.pixelAt(c.x, c.y),
+              bgra(static_cast<std::uint8_t>(c.expectX), static_cast<std::uint8_t>(c.expectY), 9))
         << c.x << ", " << c.y;
   }
 }
@@ -88,7 +92,7 @@ TEST(BitmapImage, SetBitDepthGivesPaletteDepthsTheirStandardTable) {
   ASSERT_EQ(image.palette().size(), 256u);
   EXPECT_EQ(image.palette()[7], bgra(192, 192, 192));
   EXPECT_EQ(image.palette()[9], bgra(240, 202, 166));
-  EXPECT_EQ(image.palette()[10], bgra(0, 32, 64));     // cube: red (10 mod 8) × 32, green 1 × 32
+  EXPECT_EQ(image.palette()[10], bgra(0, 32, 64));       // cube: red (10 mod 8) × 32, green 1 × 32
   EXPECT_EQ(image.palette()[245], bgra(192, 192, 160));  // red 5 × 32, green 6 × 32, blue 3 × 64
   EXPECT_EQ(image.palette()[246], bgra(240, 251, 255));
   EXPECT_EQ(image.palette()[247], bgra(164, 160, 160));

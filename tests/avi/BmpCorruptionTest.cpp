@@ -30,8 +30,10 @@ struct Layout {
   std::int64_t paletteStart, offBits, stride;
 
   explicit Layout(const Bytes& file)
-      : width(static_cast<std::int32_t>(fieldAt(file, 18))), height(static_cast<std::int32_t>(fieldAt(file, 22))),
-        bitCount(static_cast<std::int32_t>(fieldAt(file, 28, 2))), offBits(static_cast<std::int32_t>(fieldAt(file, 10))),
+      : width(static_cast<std::int32_t>(fieldAt(file, 18))),
+        height(static_cast<std::int32_t>(fieldAt(file, 22))),
+        bitCount(static_cast<std::int32_t>(fieldAt(file, 28, 2))),
+        offBits(static_cast<std::int32_t>(fieldAt(file, 10))),
         stride(static_cast<std::int64_t>(testing::storedRowBytes(width, static_cast<std::uint16_t>(bitCount)))) {
     const std::int64_t infoEnd = 14 + std::int64_t{fieldAt(file, 14)};
     paletteStart = infoEnd > 54 && infoEnd <= offBits ? infoEnd : 54;
@@ -53,8 +55,8 @@ Verdict verdictOf(const Bytes& file) {
   const std::uint32_t compression = fieldAt(file, 30);
   const bool depthOk = BitmapImage::isSupportedDepth(layout.bitCount);
   const bool compressionOk = compression == 0 || (compression == 3 && layout.bitCount == 16);
-  const bool sizeOk = layout.width > 0 && layout.height > 0 &&
-                      std::int64_t{layout.width} * layout.height <= BitmapImage::kMaxPixels;
+  const bool sizeOk =
+      layout.width > 0 && layout.height > 0 && std::int64_t{layout.width} * layout.height <= BitmapImage::kMaxPixels;
   return depthOk && compressionOk && sizeOk ? Verdict::accepted : Verdict::refused;
 }
 
@@ -181,12 +183,11 @@ TEST_P(EverySample, EverySingleByteCorruptionIsReadByTheRules) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BmpCorruption, EverySample, ::testing::ValuesIn(testing::sampleBmps()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::erase(name, '-');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(BmpCorruption, EverySample, ::testing::ValuesIn(testing::sampleBmps()), [](const auto& info) {
+  std::string name = info.param.name;
+  std::erase(name, '-');
+  return name;
+});
 
 }  // namespace
 }  // namespace kestrio

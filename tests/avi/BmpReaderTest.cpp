@@ -77,29 +77,37 @@ INSTANTIATE_TEST_SUITE_P(
     BmpReader, EveryDepth,
     ::testing::Values(
         // Rows of 6 data bytes and 2 padding bytes; the first row stored is the bottom one.
-        DepthCase{"bits24", layoutOf(2, 2, 24, {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE}),
+        DepthCase{"bits24",
+                  layoutOf(2, 2, 24, {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE}),
                   {bgra(7, 8, 9), bgra(10, 11, 12), bgra(1, 2, 3), bgra(4, 5, 6)}},
         // Width 5: 15 data bytes and 1 padding byte.
-        DepthCase{"bits24Width5", layoutOf(5, 1, 24, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0xEE}),
+        DepthCase{"bits24Width5",
+                  layoutOf(5, 1, 24, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0xEE}),
                   {bgra(1, 1, 1), bgra(2, 2, 2), bgra(3, 3, 3), bgra(4, 4, 4), bgra(5, 5, 5)}},
-        DepthCase{"bits32KeepsAlpha", layoutOf(3, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+        DepthCase{"bits32KeepsAlpha",
+                  layoutOf(3, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
                   {bgra(1, 2, 3, 4), bgra(5, 6, 7, 8), bgra(9, 10, 11, 12)}},
         // Five bits a channel, times 8: full intensity is 248; bit 15 is ignored.
-        DepthCase{"bits16", layoutOf(3, 1, 16, {0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x00, 0xEE, 0xEE}),
+        DepthCase{"bits16",
+                  layoutOf(3, 1, 16, {0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x00, 0xEE, 0xEE}),
                   {bgra(248, 248, 248), K, bgra(248, 0, 0)}},
-        DepthCase{"bits16Masks565", withMasks(layoutOf(2, 1, 16, {0xFF, 0xFF, 0xE0, 0x07}), 0xF800, 0x07E0, 0x001F),
+        DepthCase{"bits16Masks565",
+                  withMasks(layoutOf(2, 1, 16, {0xFF, 0xFF, 0xE0, 0x07}), 0xF800, 0x07E0, 0x001F),
                   {bgra(248, 248, 248), bgra(0, 248, 0)}},
         // Narrow masks are not widened; the high 16 bits of each mask are dropped.
-        DepthCase{"bits16NarrowMasks", withMasks(layoutOf(2, 1, 16, {0xFF, 0x0F, 0x10, 0x01}), 0xFFFF0F00, 0x00F0, 0x000F),
+        DepthCase{"bits16NarrowMasks",
+                  withMasks(layoutOf(2, 1, 16, {0xFF, 0x0F, 0x10, 0x01}), 0xFFFF0F00, 0x00F0, 0x000F),
                   {bgra(120, 240, 240), bgra(0, 16, 16)}},
         DepthCase{"bits16ZeroMasks", withMasks(layoutOf(1, 1, 16, {0xFF, 0xFF, 0xEE, 0xEE}), 0, 0, 0), {K}},
         // Index 7 lies past a four-entry palette: black, never a read outside it.
         DepthCase{"bits8", withPalette(layoutOf(3, 1, 8, {2, 0, 7, 0xEE}), {red, green, blue, grey}), {blue, red, K}},
         // Width 3: 2 data bytes, 2 padding; the low nibble of the second byte is dropped.
-        DepthCase{"bits4Width3", withPalette(layoutOf(3, 1, 4, {0x12, 0x3F, 0xEE, 0xEE}), {red, green, blue, grey}),
+        DepthCase{"bits4Width3",
+                  withPalette(layoutOf(3, 1, 4, {0x12, 0x3F, 0xEE, 0xEE}), {red, green, blue, grey}),
                   {green, blue, grey}},
         // Width 9: bit 7 of the second byte is pixel 8; the rest is dropped.
-        DepthCase{"bits1Width9", withPalette(layoutOf(9, 1, 1, {0x80, 0x80 | 0x7F, 0xEE, 0xEE}), {red, green}),
+        DepthCase{"bits1Width9",
+                  withPalette(layoutOf(9, 1, 1, {0x80, 0x80 | 0x7F, 0xEE, 0xEE}), {red, green}),
                   {green, red, red, red, red, red, red, red, green}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -121,9 +129,11 @@ TEST(BmpReader, PaletteCountAndGapComeFromOffBits) {
     // or right after the headers and entries when it points earlier.
     const std::size_t entries = c.paletteEntries;
     for (std::size_t i = 0; i < std::min<std::size_t>(entries, 300); ++i) {
-      file.insert(file.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
+      file.insert(file.end(),
+                  {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
     }
-    const std::size_t rowsAt = std::max<std::size_t>(54 + 4 * entries, static_cast<std::size_t>(std::max(c.offBits, 54)));
+    const std::size_t rowsAt =
+        std::max<std::size_t>(54 + 4 * entries, static_cast<std::size_t>(std::max(c.offBits, 54)));
     file.resize(std::max(file.size(), rowsAt), 0xAA);
     file.insert(file.end(), {3, 200, 0, 0});
     testing::BmpFiles files;
@@ -156,9 +166,9 @@ TEST(BmpReader, PaletteOfALongHeaderThatBfOffBitsDoesNotCoverIsReadAfterFortyByt
   BmpLayout layout = layoutOf(1, 1, 8, {});
   layout.infoSize = 40;
   Bytes file = encodeBmp(layout);
-  file[14] = 124;  // biSize
+  file[14] = 124;                                           // biSize
   file.insert(file.end(), {10, 20, 30, 0, 40, 50, 60, 0});  // two entries at 54
-  file[10] = 62;                                           // bfOffBits: two entries of room
+  file[10] = 62;                                            // bfOffBits: two entries of room
   file.insert(file.end(), {1, 0, 0, 0});
   testing::BmpFiles files;
   BitmapImage image;
@@ -184,14 +194,12 @@ TEST(BmpReader, RefusedHeadersLeaveTheWhiteOneBitImage) {
     std::uint16_t bitCount;
     std::uint32_t compression;
   };
-  for (const Case c : {Case{"top row first", 2, -2, 24, 0}, Case{"run-length 8", 2, 2, 8, 1},
-                       Case{"run-length 4", 2, 2, 4, 2}, Case{"compression 4", 2, 2, 24, 4},
-                       Case{"bit fields at 32 bits", 2, 2, 32, 3}, Case{"two bits", 2, 2, 2, 0},
-                       Case{"zero width", 0, 2, 24, 0}, Case{"zero height", 2, 0, 24, 0},
-                       Case{"negative width", -1, 2, 24, 0}, Case{"INT_MIN height", 2, INT32_MIN, 24, 0},
-                       Case{"INT_MIN width", INT32_MIN, 2, 24, 0},
-                       Case{"65535 x 65535", 65535, 65535, 24, 0},
-                       Case{"2^31-1 x 2", INT32_MAX, 2, 32, 0}}) {
+  for (const Case c :
+       {Case{"top row first", 2, -2, 24, 0}, Case{"run-length 8", 2, 2, 8, 1}, Case{"run-length 4", 2, 2, 4, 2},
+        Case{"compression 4", 2, 2, 24, 4}, Case{"bit fields at 32 bits", 2, 2, 32, 3}, Case{"two bits", 2, 2, 2, 0},
+        Case{"zero width", 0, 2, 24, 0}, Case{"zero height", 2, 0, 24, 0}, Case{"negative width", -1, 2, 24, 0},
+        Case{"INT_MIN height", 2, INT32_MIN, 24, 0}, Case{"INT_MIN width", INT32_MIN, 2, 24, 0},
+        Case{"65535 x 65535", 65535, 65535, 24, 0}, Case{"2^31-1 x 2", INT32_MAX, 2, 32, 0}}) {
     SCOPED_TRACE(c.name);
     BmpLayout layout = layoutOf(c.width, c.height, c.bitCount, {});
     layout.compression = c.compression;
@@ -242,16 +250,13 @@ TEST(BmpReader, FilesCutShortKeepWhatArrived) {
     bool accepted;
     Pixels expected;
   };
-  for (const Case& c : {Case{49, false, {}},
-                       Case{50, true, {W, W, W, W}},
-                       Case{53, true, {W, W, W, W}},
-                       Case{54, true, {W, W, W, W}},
-                       Case{59, true, {W, W, bgra(1, 2, 3), cutPixel}},
-                       Case{60, true, {W, W, bgra(1, 2, 3), bgra(4, 5, 6)}},
-                       Case{62, true, {W, W, bgra(1, 2, 3), bgra(4, 5, 6)}},
-                       Case{63, true, {bgra(7, 255, 255), W, bgra(1, 2, 3), bgra(4, 5, 6)}},
-                       Case{65, true, {bgra(7, 8, 9), W, bgra(1, 2, 3), bgra(4, 5, 6)}},
-                       Case{whole.size(), true, {bgra(7, 8, 9), bgra(10, 11, 12), bgra(1, 2, 3), bgra(4, 5, 6)}}}) {
+  for (const Case& c :
+       {Case{49, false, {}}, Case{50, true, {W, W, W, W}}, Case{53, true, {W, W, W, W}}, Case{54, true, {W, W, W, W}},
+        Case{59, true, {W, W, bgra(1, 2, 3), cutPixel}}, Case{60, true, {W, W, bgra(1, 2, 3), bgra(4, 5, 6)}},
+        Case{62, true, {W, W, bgra(1, 2, 3), bgra(4, 5, 6)}},
+        Case{63, true, {bgra(7, 255, 255), W, bgra(1, 2, 3), bgra(4, 5, 6)}},
+        Case{65, true, {bgra(7, 8, 9), W, bgra(1, 2, 3), bgra(4, 5, 6)}},
+        Case{whole.size(), true, {bgra(7, 8, 9), bgra(10, 11, 12), bgra(1, 2, 3), bgra(4, 5, 6)}}}) {
     SCOPED_TRACE(c.length);
     testing::BmpFiles files;
     BitmapImage image;
@@ -283,14 +288,22 @@ TEST(BmpReader, LowDepthsRepeatTheLastByteOrWordAfterTheEnd) {
            // Before the first byte arrives the scratch byte is 0.
            {"bits8Nothing", withPalette(layoutOf(2, 1, 8, {1, 2, 0, 0}), four), 0, {red, red}},
            // 4 bits: the byte 0x21 repeats with both nibbles in every later byte.
-           {"bits4", withPalette(layoutOf(3, 2, 4, {0x21, 0x30, 0, 0, 0, 0, 0, 0}), four), 1,
+           {"bits4",
+            withPalette(layoutOf(3, 2, 4, {0x21, 0x30, 0, 0, 0, 0, 0, 0}), four),
+            1,
             {blue, green, blue, blue, green, blue}},
-           {"bits1", withPalette(layoutOf(3, 2, 1, {0xA0, 0, 0, 0, 0, 0, 0, 0}), {red, green}), 1,
+           {"bits1",
+            withPalette(layoutOf(3, 2, 1, {0xA0, 0, 0, 0, 0, 0, 0, 0}), {red, green}),
+            1,
             {green, red, green, green, red, green}},
            // 16 bits: a word cut after its low byte keeps the earlier word's high byte.
-           {"bits16Whole", layoutOf(3, 1, 16, {0x1F, 0x00, 0x00, 0x7C, 0x00, 0x03, 0, 0}), 4,
+           {"bits16Whole",
+            layoutOf(3, 1, 16, {0x1F, 0x00, 0x00, 0x7C, 0x00, 0x03, 0, 0}),
+            4,
             {bgra(248, 0, 0), bgra(0, 0, 248), bgra(0, 0, 248)}},
-           {"bits16HalfWord", layoutOf(2, 2, 16, {0x0A, 0x7C, 0x0B, 0x00, 0, 0, 0, 0}), 3,
+           {"bits16HalfWord",
+            layoutOf(2, 2, 16, {0x0A, 0x7C, 0x0B, 0x00, 0, 0, 0, 0}),
+            3,
             {mixed, mixed, first, mixed}},
        }) {
     SCOPED_TRACE(c.name);
@@ -316,7 +329,6 @@ TEST(BmpReader, TablesCutShort) {
   EXPECT_EQ(image.palette()[1], bgra(5, 6, 0));
   EXPECT_EQ(image.palette()[2], K);
   EXPECT_EQ(image.pixelAt(0, 0), red);  // no pixel byte arrived: index 0
-
 }
 
 TEST(BmpReader, ALoadReplacesEverythingOfTheImageBefore) {
@@ -341,12 +353,11 @@ TEST(BmpReader, SizeFromTheHeadersAloneMatchesAFullLoad) {
     std::int32_t width, height;
   };
   Bytes huge = encodeBmp(layoutOf(40000, 40000, 24, {}));
-  for (const Case& c : std::vector<Case>{
-           {"plain", encodeBmp(layoutOf(7, 3, 24, {})), 7, 3},
-           {"refused", encodeBmp(layoutOf(7, -3, 24, {})), 1, 1},
-           {"not bmp", Bytes{'P', '6'}, 1, 1},
-           {"cut in the header", Bytes{'B', 'M', 0, 0}, 1, 1},
-           {"beyond the pixel cap", huge, 40000, 40000}}) {
+  for (const Case& c : std::vector<Case>{{"plain", encodeBmp(layoutOf(7, 3, 24, {})), 7, 3},
+                                         {"refused", encodeBmp(layoutOf(7, -3, 24, {})), 1, 1},
+                                         {"not bmp", Bytes{'P', '6'}, 1, 1},
+                                         {"cut in the header", Bytes{'B', 'M', 0, 0}, 1, 1},
+                                         {"beyond the pixel cap", huge, 40000, 40000}}) {
     SCOPED_TRACE(c.name);
     const std::string path = files.write(c.file);
     const BmpSize size = readBmpSize(path.c_str());

@@ -31,9 +31,7 @@ class BmpFiles {
     return path;
   }
 
-  bool load(BitmapImage& image, const std::vector<std::uint8_t>& bytes) {
-    return image.readBmp(write(bytes).c_str());
-  }
+  bool load(BitmapImage& image, const std::vector<std::uint8_t>& bytes) { return image.readBmp(write(bytes).c_str()); }
 
   const ScratchFolder& folder() const { return folder_; }
 

@@ -19,10 +19,14 @@ using Bytes = std::vector<std::uint8_t>;
 class Conversion : public testing::ConversionFixture {};
 
 TEST(CrossFade, TruncatesTheExactDoubleBlend) {
-  struct Case { std::uint8_t u, v; std::int32_t step, count; std::uint8_t expected; };
-  for (const Case c : {Case{0, 255, 1, 2, 127}, Case{0, 255, 1, 3, 85}, Case{0, 255, 2, 3, 170},
-                       Case{3, 3, 3, 10, 2}, Case{255, 255, 3, 7, 254}, Case{77, 200, 0, 5, 77},
-                       Case{200, 10, 1, 4, 152}, Case{255, 255, 0, 9, 255}}) {
+  struct Case {
+    std::uint8_t u, v;
+    std::int32_t step, count;
+    std::uint8_t expected;
+  };
+  for (const Case c :
+       {Case{0, 255, 1, 2, 127}, Case{0, 255, 1, 3, 85}, Case{0, 255, 2, 3, 170}, Case{3, 3, 3, 10, 2},
+        Case{255, 255, 3, 7, 254}, Case{77, 200, 0, 5, 77}, Case{200, 10, 1, 4, 152}, Case{255, 255, 0, 9, 255}}) {
     BitmapImage current, next, output;
     current.pixelAt(0, 0) = {c.u, c.u, c.u, 11};
     next.pixelAt(0, 0) = {c.v, c.v, c.v, 22};
@@ -50,14 +54,14 @@ TEST(CrossFade, ANextImageOfAnotherSizeLendsItsNearestEdge) {
 }
 
 TEST_F(Conversion, InBetweenFramesLeadFromEachImageToTheNext) {
-  const std::string list = writeList({solidImage("a.bmp", 1, 1, 0x000000), solidImage("b.bmp", 1, 1, 0xFF8040),
-                                      solidImage("c.bmp", 1, 1, 0x102030)});
+  const std::string list = writeList(
+      {solidImage("a.bmp", 1, 1, 0x000000), solidImage("b.bmp", 1, 1, 0xFF8040), solidImage("c.bmp", 1, 1, 0x102030)});
   const ConversionOutcome outcome = convert(list, path("out.avi"), 2500, 4);
   ASSERT_EQ(outcome.result, ConversionResult::written);
   const Bytes avi = readFileBytes(path("out.avi"));
   ASSERT_EQ(avi.size(), outcome.fileBytes);
-  EXPECT_EQ(u32At(avi, 48), 9u);       // dwTotalFrames
-  EXPECT_EQ(u32At(avi, 32), 10000u);   // 25 images a second, 4 frames each: 100 frames a second
+  EXPECT_EQ(u32At(avi, 48), 9u);      // dwTotalFrames
+  EXPECT_EQ(u32At(avi, 32), 10000u);  // 25 images a second, 4 frames each: 100 frames a second
   EXPECT_DOUBLE_EQ(outcome.params.frameRate, 100.0);
   // Red goes 0 → 255 → 16 in steps of a quarter, truncated.
   const std::uint8_t reds[] = {0, 63, 127, 191, 255, 195, 135, 75, 16};
@@ -75,15 +79,15 @@ TEST_F(Conversion, FrameCountsAndRates) {
     std::uint32_t frames, micros;
     double frameRate;
   };
-  for (const Case& c : std::vector<Case>{
-           {"one image, count 4: rate still multiplied", one, 2500, 4, 1, 10000, 100.0},
-           {"25 per second", three, 2500, 1, 3, 40000, 25.0},
-           {"29.97 per second", three, 2997, 0, 3, 33366, 29.97},
-           {"count 0 is 1", three, 2500, 0, 3, 40000, 25.0},
-           {"negative count is 1", three, 2500, -7, 3, 40000, 25.0},
-           {"count 2", three, 100, 2, 5, 500000, 2.0},
-           {"one hundredth", three, 1, 1, 3, 100000000, 0.01},
-           {"a million a second, the most the file states", three, 100000, 1000, 2001, 1, 1000000.0}}) {
+  for (const Case& c :
+       std::vector<Case>{{"one image, count 4: rate still multiplied", one, 2500, 4, 1, 10000, 100.0},
+                         {"25 per second", three, 2500, 1, 3, 40000, 25.0},
+                         {"29.97 per second", three, 2997, 0, 3, 33366, 29.97},
+                         {"count 0 is 1", three, 2500, 0, 3, 40000, 25.0},
+                         {"negative count is 1", three, 2500, -7, 3, 40000, 25.0},
+                         {"count 2", three, 100, 2, 5, 500000, 2.0},
+                         {"one hundredth", three, 1, 1, 3, 100000000, 0.01},
+                         {"a million a second, the most the file states", three, 100000, 1000, 2001, 1, 1000000.0}}) {
     SCOPED_TRACE(c.name);
     const ConversionOutcome outcome = convert(c.list, path("out.avi"), c.rate, c.inBetween);
     ASSERT_EQ(outcome.result, ConversionResult::written);
@@ -154,11 +158,10 @@ TEST_F(Conversion, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsCreated) {
     std::string aviPath;
     std::string clashing;
   };
-  for (const Case& c : std::vector<Case>{
-           {"the list", list, list},
-           {"the list by another spelling", folder_.path() + "/./list.txt", list},
-           {"the second image", path("b.bmp"), path("b.bmp")},
-           {"a hard link to an image", path("b-link.bmp"), path("b.bmp")}}) {
+  for (const Case& c : std::vector<Case>{{"the list", list, list},
+                                         {"the list by another spelling", folder_.path() + "/./list.txt", list},
+                                         {"the second image", path("b.bmp"), path("b.bmp")},
+                                         {"a hard link to an image", path("b-link.bmp"), path("b.bmp")}}) {
     SCOPED_TRACE(c.name);
     const Bytes before = readFileBytes(c.aviPath);
     for (const std::int32_t inBetween : {0, 3}) {
@@ -207,8 +210,8 @@ TEST_F(Conversion, AFailedWriteIsReportedAndStopsTheConversion) {
 }
 
 TEST_F(Conversion, ImagesOfOtherSizesAreFittedToTheFrame) {
-  const std::string list = writeList({solidImage("a.bmp", 2, 2, 0x0A0B0C), solidImage("b.bmp", 3, 1, 0x010203),
-                                      solidImage("c.bmp", 1, 3, 0x040506)});
+  const std::string list = writeList(
+      {solidImage("a.bmp", 2, 2, 0x0A0B0C), solidImage("b.bmp", 3, 1, 0x010203), solidImage("c.bmp", 1, 3, 0x040506)});
   ASSERT_EQ(convert(list, path("out.avi")).result, ConversionResult::written);
   const Bytes avi = readFileBytes(path("out.avi"));
   EXPECT_EQ(frameAt(avi, 1, 16), (Bytes{3, 2, 1, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -220,7 +223,8 @@ TEST_F(Conversion, FramesWiderThanTheOutputBufferComeOutWhole) {
   testing::BmpLayout wide;
   wide.width = 400000;
   wide.height = 1;
-  wide.rows = testing::packRows(wide.width, 1, 24, [](std::int32_t x, std::int32_t) { return static_cast<std::uint32_t>(x * 2654435761u); });
+  wide.rows = testing::packRows(
+      wide.width, 1, 24, [](std::int32_t x, std::int32_t) { return static_cast<std::uint32_t>(x * 2654435761u); });
   const std::string list = writeList({writeBmp("wide.bmp", wide), ""});
   ASSERT_EQ(convert(list, path("out.avi")).result, ConversionResult::written);
   const Bytes avi = readFileBytes(path("out.avi"));

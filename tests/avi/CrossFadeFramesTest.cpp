@@ -37,7 +37,8 @@ std::string writePicture(const testing::ScratchFolder& folder, const std::string
   if (picture.bitCount < 16) {
     for (std::uint32_t i = 0; i <= indexMask; ++i) {
       const std::uint32_t c = hashed(static_cast<std::int32_t>(i), 7, picture.seed);
-      layout.palette.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16), 0});
+      layout.palette.push_back(
+          {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16), 0});
     }
   }
   layout.rows = testing::packRows(picture.width, picture.height, picture.bitCount, [&](std::int32_t x, std::int32_t y) {
@@ -52,7 +53,8 @@ std::string writePicture(const testing::ScratchFolder& folder, const std::string
 
 // Every step pattern that matters: the current image, halves, steps that
 // the integer kernel takes and those it does not, a long fade.
-constexpr std::pair<std::int32_t, std::int32_t> kSteps[] = {{0, 4}, {1, 4}, {1, 2}, {3, 10}, {7, 10}, {6, 7}, {37, 64}, {150, 300}};
+constexpr std::pair<std::int32_t, std::int32_t> kSteps[] = {{0, 4},  {1, 4}, {1, 2},   {3, 10},
+                                                            {7, 10}, {6, 7}, {37, 64}, {150, 300}};
 
 void expectFramesOfCrossFade(const std::string& current, const std::string& next, const AviStreamParams& p,
                              FadeBuffers& buffers) {
@@ -67,15 +69,19 @@ void expectFramesOfCrossFade(const std::string& current, const std::string& next
     BitmapImage output;
     ASSERT_TRUE(output.setSize(from.getWidth(), from.getHeight()));
     crossFade(from, to, step, count, output);
-    const Bytes expected = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, output, p); });
-    const Bytes written = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { frames.writeFrame(out, step, count); });
+    const Bytes expected =
+        testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, output, p); });
+    const Bytes written =
+        testing::bytesWrittenBy([&](platform::BufferedOutput& out) { frames.writeFrame(out, step, count); });
     ASSERT_EQ(written, expected) << "step " << step << " of " << count;
     // The same frame blended apart from the writer, as the tool's helpers do.
     Bytes blended(frames.blendedBytes());
     frames.blendInto(step, count, blended.data());
-    const Bytes fromBlended = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { frames.writeBlendedFrame(out, blended.data()); });
+    const Bytes fromBlended =
+        testing::bytesWrittenBy([&](platform::BufferedOutput& out) { frames.writeBlendedFrame(out, blended.data()); });
     ASSERT_EQ(fromBlended, expected) << "blended apart, step " << step << " of " << count;
-    const Bytes fromMemory = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { fromImages.writeFrame(out, step, count); });
+    const Bytes fromMemory =
+        testing::bytesWrittenBy([&](platform::BufferedOutput& out) { fromImages.writeFrame(out, step, count); });
     ASSERT_EQ(fromMemory, expected) << "from images in memory, step " << step << " of " << count;
   }
 }
@@ -98,7 +104,11 @@ TEST(CrossFadeFrames, MatchTheFramesOfTheCrossFadedImages) {
            {"palettes of 1, 4 and 8 bits", {161, 150, 1}, {157, 151, 4, 2}, 160, 150},
            {"8 and 16 bits", {33, 20, 8}, {35, 19, 16, 2}, 33, 20},
            {"32 bits, next cut in its rows", {30, 20, 32}, {30, 20, 24, 2, 54 + 30 * 3 * 4 + 7}, 30, 20},
-           {"next of 4 bits cut, rows after the end repeat", {40, 30, 24}, {41, 32, 4, 2, 54 + 64 + 21 * 10 + 3}, 40, 30},
+           {"next of 4 bits cut, rows after the end repeat",
+            {40, 30, 24},
+            {41, 32, 4, 2, 54 + 64 + 21 * 10 + 3},
+            40,
+            30},
            {"next of 16 bits cut inside a word", {21, 9}, {21, 9, 16, 2, 54 + 44 * 3 + 5}, 21, 9},
            {"current cut in its rows", {160, 150, 24, 1, 54 + 480 * 70 + 100}, {160, 150, 24, 2}, 160, 150},
            {"next only headers", {6, 4}, {6, 4, 8, 2, 54}, 6, 4}}) {
@@ -114,7 +124,8 @@ TEST(CrossFadeFrames, EntriesThatCannotBeReadFadeAsOneWhitePixel) {
   testing::ScratchFolder folder;
   const std::string picture = writePicture(folder, "a.bmp", {7, 5});
   const std::string missing = folder.file("missing.bmp");
-  for (const auto& [current, next] : {std::pair{picture, missing}, std::pair{missing, picture}, std::pair{missing, missing}}) {
+  for (const auto& [current, next] :
+       {std::pair{picture, missing}, std::pair{missing, picture}, std::pair{missing, missing}}) {
     FadeBuffers buffers;
     expectFramesOfCrossFade(current, next, testing::frameParams(7, 5), buffers);
   }
@@ -125,10 +136,10 @@ TEST(CrossFadeFrames, BuffersCarriedFromPairToPairChangeNoByte) {
   // repeated entry read it again.
   testing::ScratchFolder folder;
   const std::vector<std::string> entries{
-      writePicture(folder, "0.bmp", {160, 150}),         writePicture(folder, "1.bmp", {170, 150, 24, 2}),
-      writePicture(folder, "2.bmp", {160, 150, 8, 3}),   writePicture(folder, "3.bmp", {90, 70, 24, 4}),
-      writePicture(folder, "4.bmp", {160, 151, 24, 5}),  writePicture(folder, "5.bmp", {160, 151, 24, 6}),
-      writePicture(folder, "5.bmp", {160, 151, 24, 6}),  writePicture(folder, "6.bmp", {100, 150, 1, 7})};
+      writePicture(folder, "0.bmp", {160, 150}),        writePicture(folder, "1.bmp", {170, 150, 24, 2}),
+      writePicture(folder, "2.bmp", {160, 150, 8, 3}),  writePicture(folder, "3.bmp", {90, 70, 24, 4}),
+      writePicture(folder, "4.bmp", {160, 151, 24, 5}), writePicture(folder, "5.bmp", {160, 151, 24, 6}),
+      writePicture(folder, "5.bmp", {160, 151, 24, 6}), writePicture(folder, "6.bmp", {100, 150, 1, 7})};
   FadeBuffers buffers;
   for (std::size_t k = 0; k + 1 < entries.size(); ++k) {
     SCOPED_TRACE("pair " + std::to_string(k));
@@ -141,10 +152,12 @@ TEST(CrossFadeFrames, HeldEntriesAreTheirOwnFramesAndCarryIntoTheirPairs) {
   // the held frame is the entry's own, and the buffers it leaves serve the
   // pairs before and after it; a pair without a hold between them too.
   testing::ScratchFolder folder;
-  const std::vector<std::string> entries{
-      writePicture(folder, "0.bmp", {160, 150}),         writePicture(folder, "1.bmp", {170, 150, 24, 2}),
-      writePicture(folder, "2.bmp", {90, 70, 8, 3}),     writePicture(folder, "3.bmp", {160, 151, 4, 4}),
-      folder.file("missing.bmp"),                        writePicture(folder, "3.bmp", {160, 151, 4, 4})};
+  const std::vector<std::string> entries{writePicture(folder, "0.bmp", {160, 150}),
+                                         writePicture(folder, "1.bmp", {170, 150, 24, 2}),
+                                         writePicture(folder, "2.bmp", {90, 70, 8, 3}),
+                                         writePicture(folder, "3.bmp", {160, 151, 4, 4}),
+                                         folder.file("missing.bmp"),
+                                         writePicture(folder, "3.bmp", {160, 151, 4, 4})};
   const AviStreamParams p = testing::frameParams(160, 150);
   FadeBuffers buffers;
   for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -152,10 +165,12 @@ TEST(CrossFadeFrames, HeldEntriesAreTheirOwnFramesAndCarryIntoTheirPairs) {
     if (k != 2) {
       BitmapImage image;
       image.readBmp(entries[k].c_str());
-      const Bytes expected = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
+      const Bytes expected =
+          testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
       CrossFadeFrames held(entries[k], p, buffers);
       for (int repeat = 0; repeat < 2; ++repeat) {
-        const Bytes written = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { held.writeFrame(out, 0, 1); });
+        const Bytes written =
+            testing::bytesWrittenBy([&](platform::BufferedOutput& out) { held.writeFrame(out, 0, 1); });
         ASSERT_EQ(written, expected);
       }
     }

@@ -27,7 +27,8 @@ Pairs allPairs() {
 Bytes blended(BlendKernel kernel, std::int32_t step, std::int32_t stepCount, const Pairs& pairs) {
   const BlendTable table{ChannelBlend(step, stepCount)};
   Bytes to(pairs.u.size());
-  blendWith(kernel, step, stepCount, table.byPair(), pairs.u.data() + 1, pairs.v.data() + 1, to.data() + 1, to.size() - 1);
+  blendWith(kernel, step, stepCount, table.byPair(), pairs.u.data() + 1, pairs.v.data() + 1, to.data() + 1,
+            to.size() - 1);
   return to;
 }
 
@@ -69,8 +70,8 @@ TEST(CrossFadeKernels, EachKernelIsExactWhereverItIsChosen) {
         // The integer kernel is chosen exactly where it is exact, else AVX2
         // where the processor has it, else the table.
         const BlendKernel expected = processor.sse2 && integerExact ? BlendKernel::integerSse2
-                                     : processor.avx2              ? BlendKernel::doubleAvx2
-                                                                   : BlendKernel::table;
+                                     : processor.avx2               ? BlendKernel::doubleAvx2
+                                                                    : BlendKernel::table;
         EXPECT_EQ(chosen, expected);
       }
     }
@@ -80,12 +81,14 @@ TEST(CrossFadeKernels, EachKernelIsExactWhereverItIsChosen) {
 TEST(CrossFadeKernels, LongFadesFallBackFromTheIntegerKernel) {
   // Beyond 257 steps u (N - s) + v s no longer fits 16 bits.
   const Pairs pairs = allPairs();
-  for (const auto& [step, stepCount] : {std::pair{1, 256}, std::pair{128, 256}, std::pair{1, 300}, std::pair{299, 300}, std::pair{512, 1024}}) {
+  for (const auto& [step, stepCount] :
+       {std::pair{1, 256}, std::pair{128, 256}, std::pair{1, 300}, std::pair{299, 300}, std::pair{512, 1024}}) {
     const BlendKernel chosen = chooseKernel(step, stepCount);
     if (stepCount > kMaxIntegerStepCount) {
       EXPECT_NE(chosen, BlendKernel::integerSse2);
     }
-    EXPECT_EQ(blended(chosen, step, stepCount, pairs), byFormula(step, stepCount, pairs)) << step << " of " << stepCount;
+    EXPECT_EQ(blended(chosen, step, stepCount, pairs), byFormula(step, stepCount, pairs))
+        << step << " of " << stepCount;
   }
 }
 

@@ -29,7 +29,8 @@ TEST(FramePlan, SaysWhatEachFrameShows) {
     EXPECT_EQ(c.plan.frameCount(), frames);
   }
   // Counted beyond what a file may hold, never wrapped.
-  EXPECT_EQ(FramePlan::holdAndFade(3, INT32_MAX, INT32_MAX - 1).frameCount(), 3ull * INT32_MAX + 2ull * (INT32_MAX - 1));
+  EXPECT_EQ(FramePlan::holdAndFade(3, INT32_MAX, INT32_MAX - 1).frameCount(),
+            3ull * INT32_MAX + 2ull * (INT32_MAX - 1));
 }
 
 class HoldAndFadeConversion : public testing::ConversionFixture {};
@@ -40,7 +41,8 @@ TEST_F(HoldAndFadeConversion, FramesAreTheHeldImagesAndTheReferenceBlend) {
   testing::BmpLayout first;
   first.width = 4;
   first.height = 3;
-  first.rows = testing::packRows(4, 3, 24, [](std::int32_t x, std::int32_t y) { return 0x0F1E2Du * (1 + x) + 0x405060u * y; });
+  first.rows =
+      testing::packRows(4, 3, 24, [](std::int32_t x, std::int32_t y) { return 0x0F1E2Du * (1 + x) + 0x405060u * y; });
   const std::vector<std::string> names = {writeBmp("a.bmp", first), solidImage("b.bmp", 4, 3, 0xFF00FF),
                                           solidImage("c.bmp", 2, 5, 0x00FF00)};
   const std::string list = writeList(names);
@@ -66,7 +68,8 @@ TEST_F(HoldAndFadeConversion, FramesAreTheHeldImagesAndTheReferenceBlend) {
   std::vector<BitmapImage> images(3);
   for (std::size_t i = 0; i < 3; ++i) images[i].readBmp(testing::narrowFromUtf8(names[i]).c_str());
   auto chunkOf = [&](const BitmapImage& image) {
-    auto bytes = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, outcome.params); });
+    auto bytes =
+        testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, outcome.params); });
     return std::vector<std::uint8_t>(bytes.begin() + 8, bytes.end());
   };
   auto blendOf = [&](std::size_t pair, std::int32_t step) {
@@ -76,9 +79,8 @@ TEST_F(HoldAndFadeConversion, FramesAreTheHeldImagesAndTheReferenceBlend) {
     return chunkOf(output);
   };
   const std::vector<std::vector<std::uint8_t>> expected = {
-      chunkOf(images[0]), chunkOf(images[0]), blendOf(0, 1), blendOf(0, 2), blendOf(0, 3),
-      chunkOf(images[1]), chunkOf(images[1]), blendOf(1, 1), blendOf(1, 2), blendOf(1, 3),
-      chunkOf(images[2]), chunkOf(images[2])};
+      chunkOf(images[0]), chunkOf(images[0]), blendOf(0, 1), blendOf(0, 2), blendOf(0, 3),      chunkOf(images[1]),
+      chunkOf(images[1]), blendOf(1, 1),      blendOf(1, 2), blendOf(1, 3), chunkOf(images[2]), chunkOf(images[2])};
   const auto avi = testing::readFileBytes(path("show.avi"));
   for (std::size_t frame = 0; frame < expected.size(); ++frame) {
     EXPECT_EQ(testing::frameAt(avi, frame, outcome.params.frameBytes), expected[frame]) << "frame " << frame;

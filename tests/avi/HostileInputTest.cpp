@@ -85,12 +85,9 @@ TEST(HostileHeaders, ClaimedSizesAllocateNoMoreThanTheGridTheRulesAllow) {
   };
   constexpr std::int64_t kSlackKiB = 8 * 1024;  // the reader's own buffers and the allocator's
   testing::BmpFiles files;
-  for (const Case& c : {Case{"65535 x 65535", 65535, 65535, 24, false},
-                        Case{"2^31 - 1 x 2", INT32_MAX, 2, 32, false},
-                        Case{"INT_MAX x 1", INT32_MAX, 1, 1, false},
-                        Case{"1 x INT_MAX", 1, INT32_MAX, 8, false},
-                        Case{"2^30 + 1 pixels", 1, (1 << 30) + 1, 1, false},
-                        Case{"2048 x 2048", 2048, 2048, 8, true},
+  for (const Case& c : {Case{"65535 x 65535", 65535, 65535, 24, false}, Case{"2^31 - 1 x 2", INT32_MAX, 2, 32, false},
+                        Case{"INT_MAX x 1", INT32_MAX, 1, 1, false}, Case{"1 x INT_MAX", 1, INT32_MAX, 8, false},
+                        Case{"2^30 + 1 pixels", 1, (1 << 30) + 1, 1, false}, Case{"2048 x 2048", 2048, 2048, 8, true},
                         Case{"65535 x 64", 65535, 64, 1, true}}) {
     SCOPED_TRACE(c.name);
     const std::string path = files.write(headersOnly(c.width, c.height, c.bitCount));
@@ -123,7 +120,7 @@ TEST(HostileHeaders, AFrameOfAHugeFirstEntryIsRefusedWithoutTouchingMemory) {
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KESTRIO_SANITIZED 1
+#  define KESTRIO_SANITIZED 1
 #endif
 
 TEST(HostileHeaders, MemoryThatCannotBeHadIsReportedAfterTheFileWasCreated) {
@@ -184,7 +181,8 @@ TEST(HostileHeaders, AConversionHoldsNoMoreThanTheFrameShows) {
     const std::string names = folder.file("small.bmp") + "\n" + huge("huge24.bmp", 24) + "\n" + huge("huge8.bmp", 8) +
                               "\n" + folder.file("small.bmp") + "\n";
     testing::writeFileBytes(list, Bytes(names.begin(), names.end()));
-    const std::int64_t growth = conversionPeakGrowthKiB(list, folder.file("out.avi"), c.inBetweenCount, ConversionResult::written);
+    const std::int64_t growth =
+        conversionPeakGrowthKiB(list, folder.file("out.avi"), c.inBetweenCount, ConversionResult::written);
     ASSERT_GE(growth, 0) << "the conversion failed";
     std::cout << "  " << c.name << ": peak memory grew by " << growth << " KiB\n";
     EXPECT_LE(growth, 3 * c.frameKiB + 8 * 1024);  // a few frame buffers and the readers' and output's own
@@ -218,7 +216,9 @@ TEST(HostileHeaders, OffsetsPalettesAndMasksOutOfShape) {
   };
   for (const Case& c : std::vector<Case>{
            // A negative offset leaves no room for a palette and no gap: rows follow the headers.
-           {"negative bfOffBits, 24 bits", file(2, 24, {}, -100, {1, 2, 3, 4, 5, 6, 0, 0}), 0,
+           {"negative bfOffBits, 24 bits",
+            file(2, 24, {}, -100, {1, 2, 3, 4, 5, 6, 0, 0}),
+            0,
             {bgra(1, 2, 3), bgra(4, 5, 6)}},
            {"negative bfOffBits, 8 bits", file(2, 8, {}, INT32_MIN, {1, 0, 0, 0}), 0, {K, K}},
            // Far past the end: the gap swallows the rest, or a palette capped at
@@ -232,9 +232,10 @@ TEST(HostileHeaders, OffsetsPalettesAndMasksOutOfShape) {
            {"indices past a short palette", file(2, 8, twoEntries, 62, {255, 2, 0, 0}), 2, {K, K}},
            {"1-bit palette of one entry", file(2, 1, {0, 0, 255, 0}, 58, {0x40, 0, 0, 0}), 1, {red, K}},
            // 0xFFFF masks: each channel is the word's top five bits.
-           {"masks of 0xFFFF", file(2, 16, {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0}, 66,
-                                    {0xFF, 0xFF, 0x00, 0x08}, 3),
-            0, {bgra(248, 248, 248), bgra(8, 8, 8)}},
+           {"masks of 0xFFFF",
+            file(2, 16, {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0}, 66, {0xFF, 0xFF, 0x00, 0x08}, 3),
+            0,
+            {bgra(248, 248, 248), bgra(8, 8, 8)}},
            {"masks of 0", file(2, 16, Bytes(12, 0), 66, {0xFF, 0xFF, 0x00, 0x08}, 3), 0, {K, K}},
        }) {
     SCOPED_TRACE(c.name);

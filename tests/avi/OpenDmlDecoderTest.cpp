@@ -36,7 +36,8 @@ class OpenDmlDecoders : public testing::ConversionFixture {
     const auto space = std::filesystem::space(folder_.path(), error);
     if (error || space.available < 12ull << 30) GTEST_SKIP() << "needs 12 GiB free beside " << folder_.path();
     for (std::int32_t i = 0; i < kImages; ++i) {
-      images_.append(" ").append(shellQuoted(solidImage("image" + std::to_string(i) + ".bmp", kWidth, kHeight, colourOf(i))));
+      images_.append(" ").append(
+          shellQuoted(solidImage("image" + std::to_string(i) + ".bmp", kWidth, kHeight, colourOf(i))));
     }
   }
 
@@ -61,7 +62,8 @@ class OpenDmlDecoders : public testing::ConversionFixture {
   // Decodes the frames with ffmpeg (from `input`, a file or "-" after a
   // pipe) and holds each against its image's colour; returns how many
   // frames ffmpeg counted.
-  std::size_t checkWithFfmpeg(const std::string& before, const std::string& input, const std::vector<std::int32_t>& frames) {
+  std::size_t checkWithFfmpeg(const std::string& before, const std::string& input,
+                              const std::vector<std::int32_t>& frames) {
     std::string select;
     for (const std::int32_t frame : frames) {
       if (!select.empty()) select += '+';
@@ -78,7 +80,8 @@ class OpenDmlDecoders : public testing::ConversionFixture {
     EXPECT_EQ(bytes.size(), frames.size() * kFrameBytes);
     for (std::size_t k = 0; k < frames.size() && (k + 1) * kFrameBytes <= bytes.size(); ++k) {
       const std::uint32_t rgb = colourOf(frames[k] / kHoldFrames);
-      const std::uint8_t pixel[3] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb >> 16)};
+      const std::uint8_t pixel[3] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                                     static_cast<std::uint8_t>(rgb >> 16)};
       std::size_t wrong = 0;
       for (std::size_t i = 0; i < kFrameBytes; ++i) wrong += bytes[k * kFrameBytes + i] != pixel[i % 3];
       EXPECT_EQ(wrong, 0u) << "frame " << frames[k];
@@ -105,24 +108,29 @@ TEST_F(OpenDmlDecoders, AFileOverFourGibReadsBackWhole) {
   EXPECT_EQ(found.segments, 5u);
   const std::vector<std::int32_t> frames = framesToCheck(found);
 
-  const auto probed = runCommand("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-                                 "stream=nb_read_packets,nb_frames,width,height -of csv=p=0 " + shellQuoted(avi));
+  const auto probed = runCommand(
+      "ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+      "stream=nb_read_packets,nb_frames,width,height -of csv=p=0 " +
+      shellQuoted(avi));
   EXPECT_EQ(probed.output, "640,480,5000,5000\n");
   EXPECT_EQ(checkWithFfmpeg("", shellQuoted(avi), frames), std::size_t{kFrames});
 
   if (testing::haveProgram("gst-launch-1.0")) {
-    const auto gst = runCommand("gst-launch-1.0 filesrc location=" + shellQuoted(avi) +
-                                " ! avidemux ! identity silent=false ! fakesink -v 2>&1 | grep -c 'last-message = chain'");
+    const auto gst =
+        runCommand("gst-launch-1.0 filesrc location=" + shellQuoted(avi) +
+                   " ! avidemux ! identity silent=false ! fakesink -v 2>&1 | grep -c 'last-message = chain'");
     EXPECT_EQ(gst.output, std::to_string(kFrames) + "\n");
     // avidemux also takes it as a stream, without seeking.
-    const auto pushed = runCommand(toolCommand("-") + " | gst-launch-1.0 fdsrc ! avidemux ! identity silent=false ! fakesink -v 2>&1"
+    const auto pushed = runCommand(toolCommand("-") +
+                                   " | gst-launch-1.0 fdsrc ! avidemux ! identity silent=false ! fakesink -v 2>&1"
                                    " | grep -c 'last-message = chain'");
     EXPECT_EQ(pushed.output, std::to_string(kFrames) + "\n");
   } else {
     std::cout << "GStreamer is not installed: avidemux skipped\n";
   }
 
-  if (std::filesystem::exists("/usr/bin/python3") && runCommand("/usr/bin/python3 -c 'import cv2' 2>&1").exitStatus == 0) {
+  if (std::filesystem::exists("/usr/bin/python3") &&
+      runCommand("/usr/bin/python3 -c 'import cv2' 2>&1").exitStatus == 0) {
     std::ostringstream wanted;
     for (const std::int32_t frame : frames) {
       const std::uint32_t rgb = colourOf(frame / kHoldFrames);
@@ -131,7 +139,9 @@ TEST_F(OpenDmlDecoders, AFileOverFourGibReadsBackWhole) {
     // Every frame read in order; the chosen ones must be their image's colour throughout.
     const std::string script =
         "import cv2, sys\n"
-        "wanted = {" + wanted.str() + "}\n"
+        "wanted = {" +
+        wanted.str() +
+        "}\n"
         "video = cv2.VideoCapture(sys.argv[1])\n"
         "count = 0\n"
         "while True:\n"
@@ -169,7 +179,8 @@ TEST_F(OpenDmlDecoders, TheLimitIsTheLibrarysToTheByte) {
   std::filesystem::remove(path("library.avi"));
   std::filesystem::remove(path("tool.avi"));
 
-  const auto refused = runCommand(tool + "--avi1 " + shellQuoted(oneMore) + " " + shellQuoted(path("refused.avi")) + " 2>&1");
+  const auto refused =
+      runCommand(tool + "--avi1 " + shellQuoted(oneMore) + " " + shellQuoted(path("refused.avi")) + " 2>&1");
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_NE(refused.output.find("would be larger than 2048 MiB"), std::string::npos) << refused.output;
   EXPECT_FALSE(exists("refused.avi"));

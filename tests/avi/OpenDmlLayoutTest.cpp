@@ -50,9 +50,9 @@ TEST(OpenDmlLayout, EverySegmentAndIndexAgreesWithTheChunks) {
     std::uint64_t limit;
     bool oneSegment;
   };
-  for (const Case& c : {Case{"one segment", 2, 2, 5, 4096, true}, Case{"two segments", 2, 2, 133, 4096, false},
-                        Case{"many segments", 3, 1, 2000, 2048, false},
-                        Case{"large frames, few a segment", 16, 16, 6, 1648, false}}) {
+  for (const Case& c :
+       {Case{"one segment", 2, 2, 5, 4096, true}, Case{"two segments", 2, 2, 133, 4096, false},
+        Case{"many segments", 3, 1, 2000, 2048, false}, Case{"large frames, few a segment", 16, 16, 6, 1648, false}}) {
     SCOPED_TRACE(c.name);
     const AviStreamParams p = streamOf(c.width, c.height, c.frames);
     const auto layout = OpenDmlLayout::plan(p, c.limit);

@@ -36,7 +36,8 @@ Source paletteImage(std::uint16_t bits) {
   s.layout.height = kHeight;
   s.layout.bitCount = bits;
   for (int i = 0; i < entries; ++i) {
-    s.layout.palette.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 3 + bits), 0});
+    s.layout.palette.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
+                                static_cast<std::uint8_t>(i * 3 + bits), 0});
   }
   auto index = [entries](std::int32_t x, std::int32_t y) { return static_cast<std::uint32_t>((x + 2 * y) % entries); };
   s.layout.rows = testing::packRows(kWidth, kHeight, bits, index);
@@ -54,7 +55,8 @@ Source trueColourImage(std::uint16_t bits) {
   s.layout.height = kHeight;
   s.layout.bitCount = bits;
   auto colour = [bits](std::int32_t x, std::int32_t y) {
-    return Colour{static_cast<std::uint8_t>(40 * x + bits), static_cast<std::uint8_t>(70 * y), static_cast<std::uint8_t>(200 - 9 * x * y)};
+    return Colour{static_cast<std::uint8_t>(40 * x + bits), static_cast<std::uint8_t>(70 * y),
+                  static_cast<std::uint8_t>(200 - 9 * x * y)};
   };
   s.layout.rows = testing::packRows(kWidth, kHeight, bits, [colour](std::int32_t x, std::int32_t y) {
     const Colour c = colour(x, y);
@@ -71,7 +73,9 @@ Source maskedImage() {
   s.layout.bitCount = 16;
   s.layout.compression = 3;
   s.layout.masks = std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F};
-  auto word = [](std::int32_t x, std::int32_t y) { return static_cast<std::uint32_t>((x * 6 << 11) | (y * 20 << 5) | (31 - x)); };
+  auto word = [](std::int32_t x, std::int32_t y) {
+    return static_cast<std::uint32_t>((x * 6 << 11) | (y * 20 << 5) | (31 - x));
+  };
   s.layout.rows = testing::packRows(kWidth, kHeight, 16, word);
   s.expected = [word](std::int32_t x, std::int32_t y) {
     const std::uint32_t w = word(x, y);
@@ -96,8 +100,8 @@ class RealDecoder : public testing::ConversionFixture {
 };
 
 TEST_F(RealDecoder, EveryFrameHoldsTheExpectedPixels) {
-  const std::vector<Source> sources{trueColourImage(24), paletteImage(8), paletteImage(1), maskedImage(),
-                                    trueColourImage(32), paletteImage(4)};
+  const std::vector<Source> sources{trueColourImage(24), paletteImage(8),     paletteImage(1),
+                                    maskedImage(),       trueColourImage(32), paletteImage(4)};
   std::vector<std::string> names;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     names.push_back(writeBmp("image " + std::to_string(i) + ".bmp", sources[i].layout));
@@ -105,15 +109,17 @@ TEST_F(RealDecoder, EveryFrameHoldsTheExpectedPixels) {
   const std::int32_t inBetween = 4;
   ASSERT_EQ(convert(writeList(names), path("out.avi"), 1000, inBetween).result, ConversionResult::written);
 
-  const auto probe = runCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                "stream=width,height,nb_read_frames,r_frame_rate -of default=nw=1 " +
-                                shellQuoted(path("out.avi")));
+  const auto probe = runCommand(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=width,height,nb_read_frames,r_frame_rate -of default=nw=1 " +
+      shellQuoted(path("out.avi")));
   ASSERT_EQ(probe.exitStatus, 0);
   const std::size_t frames = (sources.size() - 1) * inBetween + 1;
   EXPECT_NE(probe.output.find("width=5\n"), std::string::npos) << probe.output;
   EXPECT_NE(probe.output.find("height=3\n"), std::string::npos) << probe.output;
   EXPECT_NE(probe.output.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << probe.output;
-  EXPECT_NE(probe.output.find("r_frame_rate=40/1\n"), std::string::npos) << probe.output;  // 10 images a second, 4 frames each
+  EXPECT_NE(probe.output.find("r_frame_rate=40/1\n"), std::string::npos)
+      << probe.output;  // 10 images a second, 4 frames each
 
   const Bytes decoded = decode(path("out.avi"));
   const std::size_t frameSize = kWidth * kHeight * 3;
@@ -142,7 +148,8 @@ TEST_F(RealDecoder, TheToolStreamsACompleteVideoThroughAPipe) {
   const std::string image = writeBmp("a.bmp", trueColourImage(24).layout);
   const std::string list = writeList({image, image, image});
   const std::string tool = shellQuoted(BMP2AVI_TOOL_PATH);
-  ASSERT_EQ(runCommand(tool + " --in-between 4 " + shellQuoted(list) + " " + shellQuoted(path("file.avi"))).exitStatus, 0);
+  ASSERT_EQ(runCommand(tool + " --in-between 4 " + shellQuoted(list) + " " + shellQuoted(path("file.avi"))).exitStatus,
+            0);
   // Through a pipe into ffmpeg, which cannot seek in it.
   const auto piped = runCommand(tool + " --in-between 4 " + shellQuoted(list) +
                                 " - 2>/dev/null | ffmpeg -v error -f avi -i - -f rawvideo -pix_fmt bgr24 -");

@@ -21,9 +21,13 @@ void expectSameFrames(const std::string& path, std::int32_t w, std::int32_t h, c
   if (std::int64_t{claimed.width} * claimed.height > 1 << 20) return;  // sizes out of reach are tested elsewhere
   BitmapImage image;
   image.readBmp(path.c_str());
-  for (const AviStreamParams& p : {testing::frameParams(w, h), testing::frameParams(std::max(w - 1, 1), std::max(h - 1, 1)), testing::frameParams(w + 2, h + 3)}) {
-    const Bytes fromImage = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
-    const Bytes streamed = testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunkFromBmp(out, path, p); });
+  for (const AviStreamParams& p :
+       {testing::frameParams(w, h), testing::frameParams(std::max(w - 1, 1), std::max(h - 1, 1)),
+        testing::frameParams(w + 2, h + 3)}) {
+    const Bytes fromImage =
+        testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
+    const Bytes streamed =
+        testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunkFromBmp(out, path, p); });
     ASSERT_EQ(streamed, fromImage) << what << " in a " << p.frameWidth << " x " << p.frameHeight << " frame";
   }
 }
@@ -37,14 +41,16 @@ TEST(StreamedFrame, MatchesTheLoadedImageForEveryCutAndCorruptHeader) {
     ASSERT_TRUE(original.readBmp(path.c_str()));
     const std::int32_t w = original.getWidth(), h = original.getHeight();
     for (std::size_t length = 0; length <= sample.bytes.size(); ++length) {
-      testing::writeFileBytes(path, Bytes(sample.bytes.begin(), sample.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+      testing::writeFileBytes(path,
+                              Bytes(sample.bytes.begin(), sample.bytes.begin() + static_cast<std::ptrdiff_t>(length)));
       expectSameFrames(path, w, h, sample.name + " cut at " + std::to_string(length));
     }
     // Every header and table byte inverted, zeroed and set to 0xFF.
     const std::size_t tables = std::min<std::size_t>(sample.bytes.size(), 70);
     for (std::size_t at = 0; at < tables; ++at) {
-      for (const auto corrupt : {+[](std::uint8_t b) { return static_cast<std::uint8_t>(~b); },
-                                 +[](std::uint8_t) { return std::uint8_t{0}; }, +[](std::uint8_t) { return std::uint8_t{0xFF}; }}) {
+      for (const auto corrupt :
+           {+[](std::uint8_t b) { return static_cast<std::uint8_t>(~b); },
+            +[](std::uint8_t) { return std::uint8_t{0}; }, +[](std::uint8_t) { return std::uint8_t{0xFF}; }}) {
         Bytes bytes = sample.bytes;
         bytes[at] = corrupt(bytes[at]);
         testing::writeFileBytes(path, bytes);
@@ -64,9 +70,11 @@ TEST(StreamedFrame, RowsWiderThanTheOutputBufferMatchToo) {
     layout.width = 1500;
     layout.height = 3;
     layout.bitCount = bitCount;
-    for (unsigned i = 0; bitCount < 16 && i < (1u << bitCount); ++i) layout.palette.push_back({static_cast<std::uint8_t>(i * 40), 9, 200, 0});
+    for (unsigned i = 0; bitCount < 16 && i < (1u << bitCount); ++i)
+      layout.palette.push_back({static_cast<std::uint8_t>(i * 40), 9, 200, 0});
     layout.rows = testing::packRows(1500, 3, bitCount, [bitCount](std::int32_t x, std::int32_t y) {
-      return (static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y)) & (bitCount < 16 ? (1u << bitCount) - 1 : 0xFFFFFFu);
+      return (static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y)) &
+             (bitCount < 16 ? (1u << bitCount) - 1 : 0xFFFFFFu);
     });
     const Bytes bytes = testing::encodeBmp(layout);
     for (const std::size_t length : {bytes.size(), bytes.size() * 2 / 3, std::size_t{60}}) {

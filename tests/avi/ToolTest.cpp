@@ -38,20 +38,26 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
            {"zero rate", "--rate-hundredths 0 l o", "--rate-hundredths takes a positive whole number"},
            {"two rates", "--fps 1 --rate-hundredths 100 l o", "give the rate once"},
            {"unknown option", "--speed 3 l o", "unknown option --speed"},
-           {"missing list", shellQuoted(path("nope.txt")) + " " + shellQuoted(path("o.avi")), "cannot read the image list"},
+           {"missing list", shellQuoted(path("nope.txt")) + " " + shellQuoted(path("o.avi")),
+            "cannot read the image list"},
            {"missing folder", shellQuoted(list) + " " + shellQuoted(path("no/o.avi")), "cannot create"},
            {"full disk", shellQuoted(list) + " /dev/full", "writing /dev/full failed (is the disk full?)"},
-           {"too fast", "--fps 1000 --in-between 1001 " + shellQuoted(list) + " o.avi", "the frame rate must be above 0 and at most 1000000 frames per second"},
-           {"too large", "--avi1 --fps 0.01 --in-between 100000000 " + shellQuoted(writeList({path("a.bmp"), path("a.bmp")}, "two.txt")) + " o.avi",
+           {"too fast", "--fps 1000 --in-between 1001 " + shellQuoted(list) + " o.avi",
+            "the frame rate must be above 0 and at most 1000000 frames per second"},
+           {"too large",
+            "--avi1 --fps 0.01 --in-between 100000000 " +
+                shellQuoted(writeList({path("a.bmp"), path("a.bmp")}, "two.txt")) + " o.avi",
             "o.avi would be larger than 2048 MiB"}}) {
     SCOPED_TRACE(c.name);
     const auto result = run(c.arguments);
     EXPECT_NE(result.exitStatus, 0);
     EXPECT_NE(result.output.find("bmp2avi: " + c.message), std::string::npos) << result.output;
   }
-  const auto warned = run(shellQuoted(writeList({path("a.bmp"), path("missing.bmp")}, "half.txt")) + " " + shellQuoted(path("w.avi")));
+  const auto warned =
+      run(shellQuoted(writeList({path("a.bmp"), path("missing.bmp")}, "half.txt")) + " " + shellQuoted(path("w.avi")));
   EXPECT_EQ(warned.exitStatus, 0);
-  EXPECT_NE(warned.output.find("warning: entry 2 \"" + path("missing.bmp") + "\" is not a readable BMP file"), std::string::npos)
+  EXPECT_NE(warned.output.find("warning: entry 2 \"" + path("missing.bmp") + "\" is not a readable BMP file"),
+            std::string::npos)
       << warned.output;
   EXPECT_NE(warned.output.find(" bytes, 1 entry became a white pixel\n"), std::string::npos) << warned.output;
   // A line of exactly 999 bytes and its line feed give two entries, the second blank.
@@ -73,11 +79,12 @@ TEST_F(Tool, ReplacesNothingUnasked) {
   struct Case {
     const char* name;
     std::string arguments;
-    std::string message;     // empty: succeeds
-    std::string untouched;   // a file whose bytes must stay as they were
+    std::string message;    // empty: succeeds
+    std::string untouched;  // a file whose bytes must stay as they were
   };
   for (const Case& c : std::vector<Case>{
-           {"existing output", shellQuoted(list) + " " + shellQuoted(path("old.avi")), "old.avi exists; give -y to replace it", path("old.avi")},
+           {"existing output", shellQuoted(list) + " " + shellQuoted(path("old.avi")),
+            "old.avi exists; give -y to replace it", path("old.avi")},
            {"the list as output", "-y " + shellQuoted(list) + " " + shellQuoted(list), "is also an input", list},
            {"an image as output", "-y -o " + shellQuoted(image) + " " + shellQuoted(image), "is also an input", image},
            {"strict", "--strict " + shellQuoted(half) + " " + shellQuoted(path("strict.avi")),
@@ -118,15 +125,17 @@ TEST_F(Tool, TakesTheImagesAsPeopleGiveThem) {
   for (const Case& c : std::vector<Case>{
            {"standard input", "--in-between 3 - " + shellQuoted(path("out.avi")) + " < " + shellQuoted(list)},
            {"/dev/stdin", "--in-between 3 /dev/stdin " + shellQuoted(path("out.avi")) + " < " + shellQuoted(list)},
-           {"arguments", "--in-between 3 -o " + shellQuoted(path("out.avi")) + " " + shellQuoted(a) + " " + shellQuoted(b)},
-           {"a glob", "--in-between 3 -o " + shellQuoted(path("out.avi")) + " " + shellQuoted(folder_.path()) + "/*.bmp"}}) {
+           {"arguments",
+            "--in-between 3 -o " + shellQuoted(path("out.avi")) + " " + shellQuoted(a) + " " + shellQuoted(b)},
+           {"a glob",
+            "--in-between 3 -o " + shellQuoted(path("out.avi")) + " " + shellQuoted(folder_.path()) + "/*.bmp"}}) {
     SCOPED_TRACE(c.name);
     const auto result = run("-y " + c.command);
     EXPECT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(testing::readFileBytes(path("out.avi")), expected);
   }
-  const auto piped = runCommand("cat " + shellQuoted(list) + " | " + shellQuoted(BMP2AVI_TOOL_PATH) + " --in-between 3 - - 2>/dev/null | cat > " +
-                                shellQuoted(path("piped.avi")));
+  const auto piped = runCommand("cat " + shellQuoted(list) + " | " + shellQuoted(BMP2AVI_TOOL_PATH) +
+                                " --in-between 3 - - 2>/dev/null | cat > " + shellQuoted(path("piped.avi")));
   EXPECT_EQ(piped.exitStatus, 0);
   EXPECT_EQ(testing::readFileBytes(path("piped.avi")), expected);
 }
@@ -185,8 +194,8 @@ TEST_F(Tool, FitsMixedOrientationsIntoTheFrame) {
 #ifndef KESTRIO_HAVE_FIT
   GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
 #endif
-  const std::string portrait = solidImage("portrait.bmp", 20, 40, 0xFF0000);   // becomes 18 x 36, columns 23 to 40
-  const std::string landscape = solidImage("landscape.bmp", 80, 40, 0x00FF00); // becomes 64 x 32, rows 2 to 33
+  const std::string portrait = solidImage("portrait.bmp", 20, 40, 0xFF0000);    // becomes 18 x 36, columns 23 to 40
+  const std::string landscape = solidImage("landscape.bmp", 80, 40, 0x00FF00);  // becomes 64 x 32, rows 2 to 33
   const auto result = run("--fit --size 64x36 --fps 1 --hold 1 --fade 1 -o " + shellQuoted(path("fit.avi")) + " " +
                           shellQuoted(portrait) + " " + shellQuoted(landscape));
   ASSERT_EQ(result.exitStatus, 0) << result.output;
@@ -224,7 +233,8 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
     layout.width = sizes[k][0];
     layout.height = sizes[k][1];
     layout.rows = testing::packRows(layout.width, layout.height, 24, [k](std::int32_t x, std::int32_t y) {
-      return static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u ^ static_cast<std::uint32_t>(k);
+      return static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u ^
+             static_cast<std::uint32_t>(k);
     });
     entries.push_back(writeBmp(std::to_string(k) + ".bmp", layout));
   }
@@ -241,7 +251,8 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
     const std::vector<std::uint8_t> expected = testing::readFileBytes(path("one.avi"));
     for (const std::string threads : {"2", "3", "8"}) {
       SCOPED_TRACE(threads + " threads, " + job);
-      const auto many = run("-y " + job + " --threads " + threads + " " + shellQuoted(list) + " " + shellQuoted(path("many.avi")));
+      const auto many =
+          run("-y " + job + " --threads " + threads + " " + shellQuoted(list) + " " + shellQuoted(path("many.avi")));
       ASSERT_EQ(many.exitStatus, 0) << many.output;
       EXPECT_TRUE(testing::readFileBytes(path("many.avi")) == expected);
     }
@@ -257,8 +268,8 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
 TEST_F(Tool, HelpExplainsTheOptionsAndLimits) {
   const auto result = run("--help");
   EXPECT_EQ(result.exitStatus, 0);
-  for (const char* topic : {"--fps", "--rate-hundredths", "--in-between", "2048 MiB", "1, 4, 8, 16, 24 or 32", "999", "--hold",
-                            "--fade", "--fit", "--size", "--avi1", "--strict", "--quiet", "-y", "OpenDML",
+  for (const char* topic : {"--fps", "--rate-hundredths", "--in-between", "2048 MiB", "1, 4, 8, 16, 24 or 32", "999",
+                            "--hold", "--fade", "--fit", "--size", "--avi1", "--strict", "--quiet", "-y", "OpenDML",
                             "--hold 4 --fade 1.5 -o show.avi", "--fit --size 1920x1080", "| ffmpeg -i -"}) {
     EXPECT_NE(result.output.find(topic), std::string::npos) << topic;
   }

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   wchar_t* prefix = widen(argv[4]);
   const int32_t converted = BMP2AVI(avi, list, 2500, 2);
   const int32_t extracted = ExtractPPT(input, prefix);
-  printf("KESTRIO %s (avi %s, pptextract %s): BMP2AVI %d, ExtractPPT %d\n", KESTRIO_VERSION_STRING,
-         KESTRIOAVI_VERSION, KESTRIOPPTEXTRACT_VERSION, (int)converted, (int)extracted);
+  printf("KESTRIO %s (avi %s, pptextract %s): BMP2AVI %d, ExtractPPT %d\n", KESTRIO_VERSION_STRING, KESTRIOAVI_VERSION,
+         KESTRIOPPTEXTRACT_VERSION, (int)converted, (int)extracted);
   free(avi);
   free(list);
   free(input);

@@ -159,8 +159,8 @@ TEST_F(ExtractPPTTest, ReplacesExistingFilesOfTheSameName) {
 
 struct PrefixCase {
   const char* label;
-  std::wstring prefix;         // after the out folder
-  std::string firstName;       // the first picture's path after the out folder
+  std::wstring prefix;    // after the out folder
+  std::string firstName;  // the first picture's path after the out folder
 };
 
 std::string repeated(std::string_view piece, int times) {
@@ -200,7 +200,7 @@ TEST_F(ExtractPPTTest, BuildsNamesOfAnyLengthInUtf8) {
 
 struct NotCreatableCase {
   const char* label;
-  std::string prefix;                      // after the out folder
+  std::string prefix;                               // after the out folder
   std::function<void(const std::string&)> prepare;  // given the out folder
   std::size_t picturesBefore;
 };
@@ -208,8 +208,7 @@ struct NotCreatableCase {
 const NotCreatableCase kNotCreatableCases[] = {
     {"folder missing", "missing/p", [](const std::string&) {}, 0},
     {"name too long for the file system", std::string(251, 'x'), [](const std::string&) {}, 0},
-    {"fourth name taken by a folder", "p",
-     [](const std::string& out) { fs::create_directory(out + "/p4.jpg"); }, 3},
+    {"fourth name taken by a folder", "p", [](const std::string& out) { fs::create_directory(out + "/p4.jpg"); }, 3},
 };
 
 TEST_F(ExtractPPTTest, StopsWithResultOneWhenAnOutputCannotBeCreated) {
@@ -283,7 +282,8 @@ TEST_F(ExtractPPTTest, InputThatCannotBeReadGivesResultTwo) {
 // /dev/full takes the file's first picture and refuses its bytes: a small
 // picture fails at the close, a large one at a write.
 TEST_F(ExtractPPTTest, OutputThatCannotBeWrittenGivesResultTwo) {
-  if (testing::kFullDevice == nullptr || !fs::exists(testing::kFullDevice)) GTEST_SKIP() << "no device here that is always full";
+  if (testing::kFullDevice == nullptr || !fs::exists(testing::kFullDevice))
+    GTEST_SKIP() << "no device here that is always full";
   fs::create_symlink(testing::kFullDevice, outFolder + "/p1.jpg");
   for (const std::size_t size : {std::size_t{0}, std::size_t{1} << 16}) {
     SCOPED_TRACE("bytes after the picture: " + std::to_string(size));
@@ -302,9 +302,7 @@ TEST_F(ExtractPPTTest, FindsPicturesPastTwoGibibytes) {
   constexpr std::uint64_t kTwoGiB = std::uint64_t{1} << 31;
   const std::uint64_t starts[] = {kTwoGiB + 1000, kTwoGiB + 2 * kBlockSize - 8};
   const std::uint64_t size = kTwoGiB + 4 * kBlockSize;
-  {
-    std::ofstream file(inputPath, std::ios::binary);
-  }
+  { std::ofstream file(inputPath, std::ios::binary); }
   fs::resize_file(inputPath, size);
   std::fstream file(inputPath, std::ios::binary | std::ios::in | std::ios::out);
   Bytes tail(size - starts[0], 0);

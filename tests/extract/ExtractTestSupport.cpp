@@ -1,6 +1,5 @@
 #include "tests/extract/ExtractTestSupport.h"
 
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,12 +17,11 @@ Bytes joined(std::initializer_list<Bytes> pieces) {
 }
 
 Bytes jfifHeader() {
-  return {0xFF, 0xD8,              // start of image
-          0xFF, 0xE0, 0x00, 0x10,  // APP0, segment length 16
-          'J',  'F',  'I',  'F',  0x00,
-          0x01, 0x01,              // version 1.1
-          0x00, 0x00, 0x01, 0x00, 0x01,  // no units, density 1 x 1
-          0x00, 0x00};             // no thumbnail
+  return {0xFF, 0xD8,                                // start of image
+          0xFF, 0xE0, 0x00, 0x10,                    // APP0, segment length 16
+          'J',  'F',  'I',  'F',  0x00, 0x01, 0x01,  // version 1.1
+          0x00, 0x00, 0x01, 0x00, 0x01,              // no units, density 1 x 1
+          0x00, 0x00};                               // no thumbnail
 }
 
 std::map<std::string, Bytes> filesIn(const std::string& folder) {
@@ -36,8 +34,7 @@ std::map<std::string, Bytes> filesIn(const std::string& folder) {
   return files;
 }
 
-std::map<std::string, Bytes> expectedPictures(const Bytes& input,
-                                              const std::vector<std::size_t>& pictureStarts,
+std::map<std::string, Bytes> expectedPictures(const Bytes& input, const std::vector<std::size_t>& pictureStarts,
                                               const std::string& prefix) {
   std::map<std::string, Bytes> pictures;
   for (std::size_t n = 0; n < pictureStarts.size(); ++n) {

@@ -23,8 +23,7 @@ std::map<std::string, Bytes> filesIn(const std::string& folder);
 
 // What an extraction should leave: for the n-th picture start, the file
 // `prefix`n.jpg holding the input from that start to its end.
-std::map<std::string, Bytes> expectedPictures(const Bytes& input,
-                                              const std::vector<std::size_t>& pictureStarts,
+std::map<std::string, Bytes> expectedPictures(const Bytes& input, const std::vector<std::size_t>& pictureStarts,
                                               const std::string& prefix);
 
 }  // namespace kestrio::testing

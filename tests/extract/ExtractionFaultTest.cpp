@@ -32,8 +32,7 @@ ssize_t readMemory(void* cookie, char* buffer, std::size_t size) {
     errno = EIO;
     return -1;
   }
-  const std::size_t count = std::min({size, input.bytes.size() - input.position,
-                                      input.failReadsAt - input.position});
+  const std::size_t count = std::min({size, input.bytes.size() - input.position, input.failReadsAt - input.position});
   std::memcpy(buffer, input.bytes.data() + input.position, count);
   input.position += count;
   return static_cast<ssize_t>(count);
@@ -85,8 +84,8 @@ TEST(ExtractionFaultTest, StopsAtTheFirstFailureAndSaysWhere) {
     // Nothing after the failure is written: never the second picture, and
     // not the first when the input could not be positioned at it.
     EXPECT_FALSE(std::filesystem::exists(out.file("p2.jpg")));
-    EXPECT_EQ(std::filesystem::exists(out.file("p1.jpg")), fault.status == ExtractionStatus::inputReadFailed &&
-                                                               !fault.outputName.empty());
+    EXPECT_EQ(std::filesystem::exists(out.file("p1.jpg")),
+              fault.status == ExtractionStatus::inputReadFailed && !fault.outputName.empty());
   }
 }
 

@@ -40,8 +40,8 @@ TEST(GoldenExtraction, WritesTheRecordedPictures) {
   Bytes input = variedBytes(3 * kMiB + 12345);
   // Pictures at the start, across the boundaries of blocks of many sizes,
   // back to back and at the very end, and a broken match across a boundary.
-  for (const std::size_t start : {std::size_t{0}, std::size_t{4096 - 8}, std::size_t{65536 - 3}, kMiB - 7, kMiB + 500, 2 * kMiB - 10,
-                                  2 * kMiB + 1000, 2 * kMiB + 1020, input.size() - 20}) {
+  for (const std::size_t start : {std::size_t{0}, std::size_t{4096 - 8}, std::size_t{65536 - 3}, kMiB - 7, kMiB + 500,
+                                  2 * kMiB - 10, 2 * kMiB + 1000, 2 * kMiB + 1020, input.size() - 20}) {
     place(input, start, testing::jfifHeader());
   }
   place(input, 3 * kMiB - 2, testing::bytesOf(std::string("JJFIF\0", 6)));

@@ -32,8 +32,8 @@ const Encoding kEncodings[] = {
 
 // A binary PPM with a pattern that differs from picture to picture.
 Bytes ppmPicture(const Encoding& encoding, int seed) {
-  Bytes ppm = testing::bytesOf("P6\n" + std::to_string(encoding.width) + " " +
-                               std::to_string(encoding.height) + "\n255\n");
+  Bytes ppm =
+      testing::bytesOf("P6\n" + std::to_string(encoding.width) + " " + std::to_string(encoding.height) + "\n255\n");
   for (int y = 0; y < encoding.height; ++y) {
     for (int x = 0; x < encoding.width; ++x) {
       ppm.push_back(static_cast<std::uint8_t>(x * 7 + seed * 40));
@@ -48,8 +48,8 @@ bool succeeds(const std::string& command) { return std::system(command.c_str()) 
 
 // The first frame of a JPEG file as ffmpeg decodes it, in RGB.
 Bytes decodedPixels(const std::string& ffmpeg, const std::string& jpeg, const std::string& raw) {
-  const std::string command = ffmpeg + " -v error -y -i '" + jpeg +
-                              "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'";
+  const std::string command =
+      ffmpeg + " -v error -y -i '" + jpeg + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'";
   if (!succeeds(command)) return {};
   return testing::readFileBytes(raw);
 }

@@ -43,7 +43,8 @@ struct Interposer {
   ArmFunction arm = reinterpret_cast<ArmFunction>(dlsym(RTLD_DEFAULT, "kestrioFaultArm"));
   DisarmFunction disarm = reinterpret_cast<DisarmFunction>(dlsym(RTLD_DEFAULT, "kestrioFaultDisarm"));
   FaultedCallFunction faultedCall = reinterpret_cast<FaultedCallFunction>(dlsym(RTLD_DEFAULT, "kestrioFaultedCall"));
-  RefuseFunction refuseKernelCopy = reinterpret_cast<RefuseFunction>(dlsym(RTLD_DEFAULT, "kestrioFaultRefuseKernelCopy"));
+  RefuseFunction refuseKernelCopy =
+      reinterpret_cast<RefuseFunction>(dlsym(RTLD_DEFAULT, "kestrioFaultRefuseKernelCopy"));
   bool present() const { return arm && disarm && faultedCall && refuseKernelCopy; }
 };
 
@@ -51,7 +52,7 @@ struct Fault {
   const char* name;
   int error;  // 0: the call comes back short instead
 };
-const Fault kFaults[] = {{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EINTR", EINTR},
+const Fault kFaults[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},
                          {"EMFILE", EMFILE}, {"ENOMEM", ENOMEM}, {"short", 0}};
 
 int openDescriptors() {
@@ -201,7 +202,9 @@ TEST_F(FaultInjection, EveryCallOfAConversion) {
     SCOPED_TRACE("in-between count " + std::to_string(inBetween));
     faultEveryCall(
         interposer, [&] { return bmp2avi(wideAvi.c_str(), wideList.c_str(), 2500, inBetween); },
-        [&] { return std::map<std::string, Bytes>{{"out.avi", testing::readFileBytes(aviPath)}}; },
+        [&] {
+          return std::map<std::string, Bytes>{{"out.avi", testing::readFileBytes(aviPath)}};
+        },
         [&] { fs::remove(aviPath); }, expected, KESTRIOAVI_SUCCESS, tally);
   }
   printTally("BMP2AVI", tally);

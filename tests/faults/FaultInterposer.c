@@ -19,7 +19,7 @@ enum { kindFail = 0, kindShort = 1 };
 static int armed;
 static long target;
 static long calls;
-static int failError;  /* errno of a failing call; 0 shortens instead */
+static int failError; /* errno of a failing call; 0 shortens instead */
 static int refuseKernelCopy;
 static char faultedCall[1100];
 
@@ -61,11 +61,11 @@ static int faultHere(const char* function, const char* path) {
 
 /* The C library's own function, looked up once. (POSIX lets dlsym's object
    pointer stand for a function.) */
-#define REAL(name)                                                  \
-  (__extension__({                                                  \
-    static __typeof__(&name) real;                                  \
-    if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, #name);     \
-    real;                                                           \
+#define REAL(name)                                              \
+  (__extension__({                                              \
+    static __typeof__(&name) real;                              \
+    if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, #name); \
+    real;                                                       \
   }))
 
 EXPORT void kestrioFaultArm(long n, int error) {
@@ -130,7 +130,7 @@ EXPORT int fflush(FILE* file) {
 EXPORT int fclose(FILE* file) {
   const int fault = faultHere("fclose", pathOf(file)) && failError != 0;
   forget(file);
-  const int result = REAL(fclose)(file);  /* the descriptor goes either way */
+  const int result = REAL(fclose)(file); /* the descriptor goes either way */
   if (fault) {
     errno = failError;
     return EOF;

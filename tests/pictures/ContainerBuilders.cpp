@@ -62,8 +62,8 @@ Bytes zipArchive(const std::vector<ZipMember>& members) {
   Bytes directory;
   for (const ZipMember& member : members) {
     const Bytes data = member.deflated ? rawDeflated(member.bytes) : member.bytes;
-    const std::uint32_t crc = static_cast<std::uint32_t>(
-        crc32(0, member.bytes.data(), static_cast<uInt>(member.bytes.size())));
+    const std::uint32_t crc =
+        static_cast<std::uint32_t>(crc32(0, member.bytes.data(), static_cast<uInt>(member.bytes.size())));
     const auto header = [&](Bytes& to, bool central) {
       appendLittle(to, central ? 0x02014B50 : 0x04034B50, 4);
       if (central) appendLittle(to, 20, 2);  // made by
@@ -160,9 +160,9 @@ Bytes compoundFile(const std::vector<CompoundStream>& streams, SectorOrder order
   file.resize(40, 0);             // reserved
   appendLittle(file, 0, 4);       // directory sectors (version 4 only)
   appendLittle(file, fatSectors, 4);
-  appendLittle(file, fatSectors, 4);  // first directory sector
-  appendLittle(file, 0, 4);           // transaction signature
-  appendLittle(file, 4096, 4);        // mini stream cutoff
+  appendLittle(file, fatSectors, 4);   // first directory sector
+  appendLittle(file, 0, 4);            // transaction signature
+  appendLittle(file, 4096, 4);         // mini stream cutoff
   appendLittle(file, kEndOfChain, 4);  // first mini FAT sector
   appendLittle(file, 0, 4);            // mini FAT sectors
   appendLittle(file, kEndOfChain, 4);  // first DIFAT sector
@@ -173,8 +173,8 @@ Bytes compoundFile(const std::vector<CompoundStream>& streams, SectorOrder order
   Bytes directory = directoryEntry("Root Entry", 5, kFree, streams.empty() ? kFree : 1, kEndOfChain, 0);
   for (std::size_t stream = 0; stream < streams.size(); ++stream) {
     const auto right = stream + 1 < streams.size() ? static_cast<std::uint32_t>(stream + 2) : kFree;
-    append(directory, directoryEntry(streams[stream].name, 2, right, kFree, chains[stream][0],
-                                     streams[stream].bytes.size()));
+    append(directory,
+           directoryEntry(streams[stream].name, 2, right, kFree, chains[stream][0], streams[stream].bytes.size()));
   }
   directory.resize(directorySectors * kSector, 0);
   for (std::size_t entry = streams.size() + 1; entry < directorySectors * 4; ++entry) {

@@ -44,7 +44,8 @@ Bytes compressible(const Bytes& picture) {
   const std::string text(3000, 'k');
   const std::size_t length = text.size() + 2;
   return joined({{0xFF, 0xD8, 0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)},
-                 Bytes(text.begin(), text.end()), Bytes(picture.begin() + 2, picture.end())});
+                 Bytes(text.begin(), text.end()),
+                 Bytes(picture.begin() + 2, picture.end())});
 }
 
 bool holds(const Bytes& bytes, const Bytes& part) {
@@ -55,11 +56,15 @@ bool holds(const Bytes& bytes, const Bytes& part) {
 Bytes undecodable() {
   const auto segment = [](std::uint8_t marker, Bytes body) {
     const std::size_t length = body.size() + 2;
-    body.insert(body.begin(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    body.insert(body.begin(),
+                {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
     return body;
   };
-  return joined({{0xFF, 0xD8}, segment(0xDB, Bytes(10, 0x7F)), segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
-                 segment(0xDA, {1, 1, 0, 0, 63, 0}), {0x12, 0x34, 0xFF, 0xD9}});
+  return joined({{0xFF, 0xD8},
+                 segment(0xDB, Bytes(10, 0x7F)),
+                 segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
+                 segment(0xDA, {1, 1, 0, 0, 63, 0}),
+                 {0x12, 0x34, 0xFF, 0xD9}});
 }
 
 std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& second) {
@@ -82,21 +87,28 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
   return {
       {"CompoundStreamWhoseSectorsRunBackwards",
        testing::compoundFile({{"Pictures", stream}}, testing::SectorOrder::backwards),
-       {{first, "'Pictures'" + inFiller}}, false, ""},
+       {{first, "'Pictures'" + inFiller}},
+       false,
+       ""},
       {"CompoundStreamsTakingTurns",
        testing::compoundFile({{"Pictures", stream}, {"\x05Other", otherStream}}, testing::SectorOrder::interleaved),
        // In the order of the names, which the directory keeps sorted.
-       {{second, "'\\x05Other'" + inFiller}, {first, "'Pictures'" + inFiller}}, false, ""},
+       {{second, "'\\x05Other'" + inFiller}, {first, "'Pictures'" + inFiller}},
+       false,
+       ""},
       {"ZipMembersStoredAndDeflated",
        testing::zipArchive({{"media/a.jpg", first, false}, {"media/b.jpg", deflatedSecond, true}}),
-       {{first, "'media/a.jpg' at offset 0"}, {deflatedSecond, "'media/b.jpg' at offset 0"}}, false, ""},
+       {{first, "'media/a.jpg' at offset 0"}, {deflatedSecond, "'media/b.jpg' at offset 0"}},
+       false,
+       ""},
       {"ContainerInsideAContainer",
-       testing::zipArchive(
-           {{"word/media/image1.jpeg", deflatedSecond, true},
-            {"word/embeddings/oleObject1.bin",
-             testing::compoundFile({{"Pictures", stream}}, testing::SectorOrder::backwards), true}}),
+       testing::zipArchive({{"word/media/image1.jpeg", deflatedSecond, true},
+                            {"word/embeddings/oleObject1.bin",
+                             testing::compoundFile({{"Pictures", stream}}, testing::SectorOrder::backwards), true}}),
        {{deflatedSecond, "'word/media/image1.jpeg' at offset 0"},
-        {first, "'word/embeddings/oleObject1.bin/Pictures'" + inFiller}}, false, ""},
+        {first, "'word/embeddings/oleObject1.bin/Pictures'" + inFiller}},
+       false,
+       ""},
       {"SamePictureTwice",
        testing::zipArchive({{"a.jpg", first, false}, {"copy/a.jpg", first, true}}),
        {{first, "'a.jpg' at offset 0"}},
@@ -104,18 +116,27 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
        "1 picture written, 1 repeat not written again"},
       {"PictureTheDecoderCannotRead",
        testing::zipArchive({{"odd.jpg", compressible(undecodable()), true}}),
-       {{compressible(undecodable()), "'odd.jpg' at offset 0", true, "? x ?"}}, false, ""},
+       {{compressible(undecodable()), "'odd.jpg' at offset 0", true, "? x ?"}},
+       false,
+       ""},
       // Damaged containers are searched as raw bytes.
-      {"ZipCutInItsSecondMember", cutArchive,
-       {{second, "offset 35"}, {Bytes(cutArchive.begin() + 35 + second.size() + 35, cutArchive.end()),
-                                "offset " + std::to_string(35 + second.size() + 35), false}},
+      {"ZipCutInItsSecondMember",
+       cutArchive,
+       {{second, "offset 35"},
+        {Bytes(cutArchive.begin() + 35 + second.size() + 35, cutArchive.end()),
+         "offset " + std::to_string(35 + second.size() + 35), false}},
        true,
        ""},
       {"ZipMemberLargerThanItsData",
        testing::zipArchive({{"a.jpg", first, false, 3000000000U}}),
-       {{first, "offset 35"}}, true, ""},
-      {"CompoundFileCutShort", truncatedCompound,
-       {{first, "offset " + std::to_string(streamStart + filler.size())}}, true, ""},
+       {{first, "offset 35"}},
+       true,
+       ""},
+      {"CompoundFileCutShort",
+       truncatedCompound,
+       {{first, "offset " + std::to_string(streamStart + filler.size())}},
+       true,
+       ""},
   };
 }
 
@@ -142,8 +163,7 @@ TEST(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
     EXPECT_EQ(tool.error.find("damaged") != std::string::npos, test.warns) << tool.error;
     const bool unreadable = std::any_of(test.pictures.begin(), test.pictures.end(),
                                         [](const ExpectedPicture& picture) { return picture.size == "? x ?"; });
-    EXPECT_EQ(tool.error.find("the decoder cannot read its header") != std::string::npos, unreadable)
-        << tool.error;
+    EXPECT_EQ(tool.error.find("the decoder cannot read its header") != std::string::npos, unreadable) << tool.error;
 
     std::map<std::string, Bytes> written = testing::filesIn(out.path());
     written.erase("input");
@@ -157,9 +177,9 @@ TEST(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
       const std::size_t at = tool.out.find(line);
       ASSERT_NE(at, std::string::npos) << tool.out;
       const std::string whole = tool.out.substr(at, tool.out.find('\n', at) - at);
-      EXPECT_NE(whole.find(": " + expected.size + ", " + std::to_string(bytes.size()) + " bytes, from " +
-                           expected.where),
-                std::string::npos)
+      EXPECT_NE(
+          whole.find(": " + expected.size + ", " + std::to_string(bytes.size()) + " bytes, from " + expected.where),
+          std::string::npos)
           << whole;
       EXPECT_EQ(whole.ends_with(", incomplete: cut short"), !expected.complete) << whole;
     }

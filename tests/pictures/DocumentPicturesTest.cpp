@@ -68,8 +68,8 @@ TEST_P(DocumentPicturesTest, GivesEveryPictureOnceAsItWentIn) {
   const Bytes input = testing::readFileBytes(documentPath(document));
   ASSERT_FALSE(input.empty()) << "LibreOffice wrote no " << document.name;
   testing::ScratchFolder out;
-  const testing::ToolRun tool = testing::runTool(EXTRACTPPT_TOOL, out.path(),
-                                                 testing::shellQuoted(documentPath(document)) + " pic-");
+  const testing::ToolRun tool =
+      testing::runTool(EXTRACTPPT_TOOL, out.path(), testing::shellQuoted(documentPath(document)) + " pic-");
   EXPECT_EQ(tool.exitStatus, 0) << tool.error;
   EXPECT_EQ(tool.error, "");
   EXPECT_NE(tool.out.find("6 pictures written\n"), std::string::npos) << tool.out;
@@ -104,12 +104,11 @@ TEST_P(DocumentPicturesTest, ToEndWritesTheLibrarysFiles) {
   EXPECT_EQ(picturesIn(tool.path()), picturesIn(library.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(LibreOffice, DocumentPicturesTest, ::testing::ValuesIn(kDocuments),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '.', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(LibreOffice, DocumentPicturesTest, ::testing::ValuesIn(kDocuments), [](const auto& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), '.', '_');
+  return name;
+});
 
 }  // namespace
 }  // namespace kestrio

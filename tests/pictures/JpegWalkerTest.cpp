@@ -81,13 +81,14 @@ const Case kCases[] = {
     {"ExifThumbnailStaysInsideItsPhoto", kExifPhoto, {{0, kExifPhoto.size(), true}}},
     {"PicturesBetweenOtherBytes",
      joined({kJunk, kJfifPicture, kJunk, kExifPhoto, kJunk}),
-     {{kJunk.size(), kJfifPicture.size(), true},
-      {2 * kJunk.size() + kJfifPicture.size(), kExifPhoto.size(), true}}},
+     {{kJunk.size(), kJfifPicture.size(), true}, {2 * kJunk.size() + kJfifPicture.size(), kExifPhoto.size(), true}}},
     {"ProgressiveScansWithTablesBetween",
      joined({kStart, kJfif, kTables, kProgressiveFrame, kHuffman, kScanHeader, kCodedData, kHuffman, kScanHeader,
              kCodedData, kEnd}),
-     {{0, 2 + kJfif.size() + kTables.size() + kProgressiveFrame.size() + 2 * (kHuffman.size() +
-              kScanHeader.size() + kCodedData.size()) + 2, true}}},
+     {{0,
+       2 + kJfif.size() + kTables.size() + kProgressiveFrame.size() +
+           2 * (kHuffman.size() + kScanHeader.size() + kCodedData.size()) + 2,
+       true}}},
     {"StandardHuffmanTablesLeftOut",
      joined({kStart, kTables, kFrame, kScanHeader, kCodedData, kEnd}),
      {{0, 2 + kTables.size() + kFrame.size() + kScanHeader.size() + kCodedData.size() + 2, true}}},
@@ -99,8 +100,7 @@ const Case kCases[] = {
      {{kJunk.size(), kJfifPicture.size() - 4, false}}},
     {"CutShortInASegmentAfterItsScan",
      joined({kStart, kTables, kFrame, kScanHeader, kCodedData, Bytes(kHuffman.begin(), kHuffman.end() - 3)}),
-     {{0, 2 + kTables.size() + kFrame.size() + kScanHeader.size() + kCodedData.size() + kHuffman.size() - 3,
-       false}}},
+     {{0, 2 + kTables.size() + kFrame.size() + kScanHeader.size() + kCodedData.size() + kHuffman.size() - 3, false}}},
     // What no decoder could read is no picture; the search goes on behind it.
     {"CutShortBeforeItsScan", Bytes(kExifPhoto.begin(), kExifPhoto.begin() + 30), {}},
     {"NoFrameHeader", joined({kStart, kJfif, kTables, kScanHeader, kCodedData, kEnd}), {}},
@@ -115,8 +115,7 @@ const Case kCases[] = {
      joined({kStart, kTables, kChain, kChain, kChain, kChain, {0x00}, kJfifPicture}),
      {{2 + kTables.size() + 4 * kChain.size() + 1, kJfifPicture.size(), true}}},
     {"BrokenPhotoLeavesItsThumbnail",
-     joined({Bytes(kExifPhoto.begin(), kExifPhoto.end() - kEnd.size() - kCodedData.size() - kScanHeader.size()),
-             kEnd}),
+     joined({Bytes(kExifPhoto.begin(), kExifPhoto.end() - kEnd.size() - kCodedData.size() - kScanHeader.size()), kEnd}),
      {{2 + 4 + 6, kThumbnail.size(), true}}},
 };
 

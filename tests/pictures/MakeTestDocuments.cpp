@@ -32,12 +32,11 @@ std::string base64(const Bytes& bytes) {
   return text;
 }
 
-const char* const kNamespaces =
-    R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-    R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
-    R"( xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
-    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
-    R"( xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2")";
+const char* const kNamespaces = R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+                                R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0")"
+                                R"( xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
+                                R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+                                R"( xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2")";
 
 std::string frame(const Bytes& picture, const std::string& anchor) {
   return "<draw:frame" + anchor + R"( svg:x="1cm" svg:y="1cm" svg:width="16cm" svg:height="12cm">)" +
@@ -51,13 +50,12 @@ std::string flatDocument(const std::vector<testing::SamplePicture>& pictures, bo
   for (std::size_t index = 0; index < pictures.size(); ++index) {
     body += presentation ? "<draw:page draw:name=\"slide" + std::to_string(index) + "\">" +
                                frame(pictures[index].bytes, "") + "</draw:page>"
-                         : "<text:p>" + frame(pictures[index].bytes, R"( text:anchor-type="paragraph")") +
-                               "</text:p>";
+                         : "<text:p>" + frame(pictures[index].bytes, R"( text:anchor-type="paragraph")") + "</text:p>";
   }
   const std::string kind = presentation ? "presentation" : "text";
   return std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document)") + kNamespaces +
-         " office:mimetype=\"application/vnd.oasis.opendocument." + kind + "\"><office:body><office:" + kind +
-         ">" + body + "</office:" + kind + "></office:body></office:document>";
+         " office:mimetype=\"application/vnd.oasis.opendocument." + kind + "\"><office:body><office:" + kind + ">" +
+         body + "</office:" + kind + "></office:body></office:document>";
 }
 
 void writeText(const std::string& path, const std::string& text) {
@@ -92,8 +90,11 @@ int main(int argc, char** argv) {
   writeText(folder + "/report.fodt", flatDocument(*pictures, false));
   // One LibreOffice a format, all at once, each with a profile of its own.
   std::string conversions;
-  const std::pair<const char*, const char*> formats[] = {
-      {"ppt", "deck.fodp"}, {"pptx", "deck.fodp"}, {"odp", "deck.fodp"}, {"doc", "report.fodt"}, {"docx", "report.fodt"}};
+  const std::pair<const char*, const char*> formats[] = {{"ppt", "deck.fodp"},
+                                                         {"pptx", "deck.fodp"},
+                                                         {"odp", "deck.fodp"},
+                                                         {"doc", "report.fodt"},
+                                                         {"docx", "report.fodt"}};
   for (const auto& [format, source] : formats) {
     conversions += "soffice -env:UserInstallation=file://" + folder + "/profile-" + format +
                    " --headless --convert-to " + format + " --outdir " + testing::shellQuoted(folder) + " " +

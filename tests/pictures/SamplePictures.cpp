@@ -36,8 +36,8 @@ Bytes ppmPicture(int width, int height, std::uint32_t seed) {
 // directory and, with a thumbnail, a second directory that points at it.
 Bytes exifSegment(const Bytes* thumbnail) {
   Bytes tiff = {'I', 'I', 42, 0};
-  appendLittle(tiff, 8, 4);   // first directory
-  appendLittle(tiff, 0, 2);   // no entries
+  appendLittle(tiff, 8, 4);  // first directory
+  appendLittle(tiff, 0, 2);  // no entries
   const std::uint32_t secondDirectory = 14;
   appendLittle(tiff, thumbnail != nullptr ? secondDirectory : 0, 4);
   if (thumbnail != nullptr) {
@@ -54,8 +54,8 @@ Bytes exifSegment(const Bytes* thumbnail) {
     append(tiff, *thumbnail);
   }
   const std::size_t length = 2 + 6 + tiff.size();
-  Bytes segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
-                   'E', 'x', 'i', 'f', 0, 0};
+  Bytes segment = {
+      0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'E', 'x', 'i', 'f', 0, 0};
   append(segment, tiff);
   return segment;
 }
@@ -72,8 +72,7 @@ Bytes exifPicture(const Bytes& jfif, const Bytes* thumbnail) {
 
 }  // namespace
 
-std::optional<std::vector<SamplePicture>> makeSamplePictures(const std::string& scratchFolder, int width,
-                                                             int height) {
+std::optional<std::vector<SamplePicture>> makeSamplePictures(const std::string& scratchFolder, int width, int height) {
   const auto cjpeg = findProgram("cjpeg");
   if (!cjpeg) return std::nullopt;
   // cjpeg embeds the profile's bytes as they are.

@@ -10,8 +10,8 @@ namespace kestrio::testing {
 using Bytes = std::vector<std::uint8_t>;
 
 // The kinds of makeSamplePictures, in its order.
-inline constexpr const char* kSamplePictureKinds[] = {"baseline", "progressive",  "grey",
-                                                      "icc",      "exifOnly",     "exifThumbnail"};
+inline constexpr const char* kSamplePictureKinds[] = {"baseline", "progressive", "grey",
+                                                      "icc",      "exifOnly",    "exifThumbnail"};
 
 struct SamplePicture {
   std::string kind;
@@ -22,7 +22,6 @@ struct SamplePicture {
 // patterns that differ from picture to picture: baseline, progressive, grey,
 // with an ICC profile, with an Exif header and no JFIF header, and with an
 // Exif thumbnail. Nothing where cjpeg is missing.
-std::optional<std::vector<SamplePicture>> makeSamplePictures(const std::string& scratchFolder, int width,
-                                                             int height);
+std::optional<std::vector<SamplePicture>> makeSamplePictures(const std::string& scratchFolder, int width, int height);
 
 }  // namespace kestrio::testing

@@ -5,7 +5,7 @@
 #include <string>
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #endif
 
 namespace kestrio {
@@ -46,7 +46,10 @@ TEST(WideText, GivesTheSystemsNarrowNames) {
 
 TEST(WideText, ReadsUtf8AndMarksWhatIsNotUtf8) {
   EXPECT_EQ(platform::wideFromUtf8("a\xC3\xA4\xE6\x97\xA5\xF0\x9F\x8E\x9E"), L"a\u00E4\u65E5\U0001F39E");
-  EXPECT_EQ(platform::wideFromUtf8("\xFF" "a\xC3"), L"\uFFFD" L"a\uFFFD");
+  EXPECT_EQ(platform::wideFromUtf8("\xFF"
+                                   "a\xC3"),
+            L"\uFFFD"
+            L"a\uFFFD");
   EXPECT_EQ(platform::wideFromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");  // an overlong '/'
 }
 

@@ -19,11 +19,11 @@
 #include "tests/support/ScratchFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define KESTRIO_UNDER_ASAN 1
+#  define KESTRIO_UNDER_ASAN 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTRIO_UNDER_ASAN 1
-#endif
+#  if __has_feature(address_sanitizer)
+#    define KESTRIO_UNDER_ASAN 1
+#  endif
 #endif
 #ifdef KESTRIO_UNDER_ASAN
 // The sanitizers' public interface; gcc ships the runtime but not its header.
@@ -115,7 +115,8 @@ TEST(RepeatedCalls, BMP2AVIHoldsNoFileAndNoMemory) {
   testing::writeFileBytes(folder.file("huge.bmp"), testing::encodeBmp(huge));
 
   const std::wstring images = write("images.txt", folder.file("a.bmp") + "\n" + folder.file("cut.bmp") + "\n");
-  const std::wstring unreadable = write("unreadable.txt", folder.path() + "\n/dev/null\n" + folder.file("missing.bmp") + "\n");
+  const std::wstring unreadable =
+      write("unreadable.txt", folder.path() + "\n/dev/null\n" + folder.file("missing.bmp") + "\n");
   const std::wstring empty = write("empty.txt", "");
   const std::wstring tooLarge = write("huge.txt", folder.file("huge.bmp") + "\n");
   const std::wstring missing = testing::wideFromUtf8(folder.file("missing.txt"));

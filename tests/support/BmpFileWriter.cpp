@@ -33,22 +33,22 @@ std::vector<std::uint8_t> encodeBmp(const BmpLayout& layout) {
   const std::int32_t offBits = layout.offBits.value_or(naturalOffBits);
 
   std::vector<std::uint8_t> out;
-  putU16(out, 0x4D42);                                   // bfType "BM"
+  putU16(out, 0x4D42);                                                           // bfType "BM"
   putU32(out, static_cast<std::uint32_t>(naturalOffBits + layout.rows.size()));  // bfSize
-  putU16(out, 0);                                        // bfReserved1
-  putU16(out, 0);                                        // bfReserved2
-  putU32(out, static_cast<std::uint32_t>(offBits));      // bfOffBits
-  putU32(out, layout.infoSize);                          // biSize
-  putU32(out, static_cast<std::uint32_t>(layout.width));   // biWidth
-  putU32(out, static_cast<std::uint32_t>(layout.height));  // biHeight
-  putU16(out, 1);                                        // biPlanes
-  putU16(out, layout.bitCount);                          // biBitCount
-  putU32(out, layout.compression);                       // biCompression
-  putU32(out, static_cast<std::uint32_t>(layout.rows.size()));  // biSizeImage
-  putU32(out, static_cast<std::uint32_t>(layout.xPelsPerMeter));  // biXPelsPerMeter
-  putU32(out, static_cast<std::uint32_t>(layout.yPelsPerMeter));  // biYPelsPerMeter
-  putU32(out, static_cast<std::uint32_t>(layout.palette.size()));  // biClrUsed
-  putU32(out, 0);                                        // biClrImportant
+  putU16(out, 0);                                                                // bfReserved1
+  putU16(out, 0);                                                                // bfReserved2
+  putU32(out, static_cast<std::uint32_t>(offBits));                              // bfOffBits
+  putU32(out, layout.infoSize);                                                  // biSize
+  putU32(out, static_cast<std::uint32_t>(layout.width));                         // biWidth
+  putU32(out, static_cast<std::uint32_t>(layout.height));                        // biHeight
+  putU16(out, 1);                                                                // biPlanes
+  putU16(out, layout.bitCount);                                                  // biBitCount
+  putU32(out, layout.compression);                                               // biCompression
+  putU32(out, static_cast<std::uint32_t>(layout.rows.size()));                   // biSizeImage
+  putU32(out, static_cast<std::uint32_t>(layout.xPelsPerMeter));                 // biXPelsPerMeter
+  putU32(out, static_cast<std::uint32_t>(layout.yPelsPerMeter));                 // biYPelsPerMeter
+  putU32(out, static_cast<std::uint32_t>(layout.palette.size()));                // biClrUsed
+  putU32(out, 0);                                                                // biClrImportant
   out.insert(out.end(), extraInfo, 0);
   if (layout.masks) {
     for (std::uint32_t mask : *layout.masks) putU32(out, mask);
@@ -60,8 +60,7 @@ std::vector<std::uint8_t> encodeBmp(const BmpLayout& layout) {
   return out;
 }
 
-std::vector<std::uint8_t> packRows(std::int32_t width, std::int32_t height,
-                                   std::uint16_t bitCount,
+std::vector<std::uint8_t> packRows(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
                                    const std::function<std::uint32_t(std::int32_t, std::int32_t)>& valueAt) {
   const std::size_t rowBytes = storedRowBytes(width, bitCount);
   std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(height), 0);

@@ -17,13 +17,13 @@ struct BmpLayout {
   std::int32_t height = 1;
   std::uint16_t bitCount = 24;
   std::uint32_t compression = 0;
-  std::uint32_t infoSize = 40;                    // bytes after the first 40 are zeros
-  std::vector<std::array<std::uint8_t, 4>> palette;  // blue, green, red, reserved
+  std::uint32_t infoSize = 40;                        // bytes after the first 40 are zeros
+  std::vector<std::array<std::uint8_t, 4>> palette;   // blue, green, red, reserved
   std::optional<std::array<std::uint32_t, 3>> masks;  // red, green, blue
-  std::optional<std::int32_t> offBits;            // default: where the layout ends
+  std::optional<std::int32_t> offBits;                // default: where the layout ends
   std::int32_t xPelsPerMeter = 2835;
   std::int32_t yPelsPerMeter = 2835;
-  std::vector<std::uint8_t> rows;                 // stored rows, bottom row first, padded
+  std::vector<std::uint8_t> rows;  // stored rows, bottom row first, padded
 };
 
 // The whole file: headers, palette or masks, then the rows.
@@ -31,8 +31,7 @@ std::vector<std::uint8_t> encodeBmp(const BmpLayout& layout);
 
 // Stored rows for a picture: valueAt(x, y), with y = 0 the top row, gives a
 // palette index (1, 4, 8 bits), a 16-bit word, or 0xAARRGGBB (24, 32 bits).
-std::vector<std::uint8_t> packRows(std::int32_t width, std::int32_t height,
-                                   std::uint16_t bitCount,
+std::vector<std::uint8_t> packRows(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
                                    const std::function<std::uint32_t(std::int32_t, std::int32_t)>& valueAt);
 
 // Bytes per stored row, padding included.

@@ -1,9 +1,9 @@
 #include "tests/support/LoadedLibrary.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 #else
-#include <dlfcn.h>
+#  include <dlfcn.h>
 #endif
 
 #include "tests/support/Utf8Paths.h"

@@ -1,11 +1,11 @@
 #include "tests/support/Processes.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <unistd.h>
-#include <sys/wait.h>
 
 namespace kestrio::testing {
 
@@ -34,8 +34,10 @@ std::optional<std::string> findProgram(const std::string& name) {
 std::string shellQuoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
   }
   return quoted + "'";
 }

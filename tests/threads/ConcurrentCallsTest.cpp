@@ -119,7 +119,8 @@ TEST_F(ConcurrentCalls, EightThreadsGetTheBytesOfCallsMadeAlone) {
       for (int round = 0; round < kRounds; ++round) {
         const std::string where = "thread " + std::to_string(t) + " round " + std::to_string(round);
         const ConversionJob& conversion = conversions[static_cast<std::size_t>(t + round) % conversions.size()];
-        if (bmp2avi(output.c_str(), conversion.list.c_str(), conversion.rateHundredths, conversion.inBetween) != KESTRIOAVI_SUCCESS ||
+        if (bmp2avi(output.c_str(), conversion.list.c_str(), conversion.rateHundredths, conversion.inBetween) !=
+                KESTRIOAVI_SUCCESS ||
             testing::readFileBytes(avi(t)) != conversion.expected) {
           mismatches[static_cast<std::size_t>(t)].push_back(where + ": BMP2AVI");
         }
