@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/LittleEndianField.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio::fuzzing {
@@ -33,14 +34,7 @@ inline void writeFile(const std::string& path, Bytes bytes) {
   require(std::fclose(file) == 0, "the scratch file is closed");
 }
 
-// A little-endian field as the reader sees it: bytes past the end are zero.
-inline std::uint32_t fieldAt(Bytes bytes, std::size_t offset, std::size_t width = 4) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < width && offset + i < bytes.size(); ++i) {
-    value |= std::uint32_t{bytes[offset + i]} << (8 * i);
-  }
-  return value;
-}
+using testing::fieldAt;
 
 // A header of a grid that is accepted but costs more than this many pixels
 // is valid behaviour (up to 4 GiB) and only slows the search; the fuzzer

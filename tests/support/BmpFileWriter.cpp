@@ -104,4 +104,10 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+BmpLayout withMasks(BmpLayout layout, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  layout.compression = 3;
+  layout.masks = std::array<std::uint32_t, 3>{red, green, blue};
+  return layout;
+}
+
 }  // namespace kestrio::testing

@@ -29,6 +29,9 @@ struct BmpLayout {
 // The whole file: headers, palette or masks, then the rows.
 std::vector<std::uint8_t> encodeBmp(const BmpLayout& layout);
 
+// The layout stored as bit fields with these channel masks.
+BmpLayout withMasks(BmpLayout layout, std::uint32_t red, std::uint32_t green, std::uint32_t blue);
+
 // Stored rows for a picture: valueAt(x, y), with y = 0 the top row, gives a
 // palette index (1, 4, 8 bits), a 16-bit word, or 0xAARRGGBB (24, 32 bits).
 std::vector<std::uint8_t> packRows(std::int32_t width, std::int32_t height, std::uint16_t bitCount,

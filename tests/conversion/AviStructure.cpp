@@ -1,4 +1,4 @@
-#include "tests/avi/AviStructure.h"
+#include "tests/conversion/AviStructure.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <optional>
 
-#include "tests/avi/ConversionFixture.h"
+#include "tests/conversion/ConversionFixture.h"
 #include "tests/support/Checksum.h"
 
 namespace kestrio {
 namespace {
 
 using testing::BmpLayout;
+using testing::withMasks;
 using Bytes = std::vector<std::uint8_t>;
 
 // A picture that differs in every channel from pixel to pixel and from seed
@@ -40,12 +41,6 @@ Bytes encoded(const BmpLayout& layout) { return testing::encodeBmp(layout); }
 Bytes cut(Bytes bytes, std::size_t keep) {
   bytes.resize(std::min(keep, bytes.size()));
   return bytes;
-}
-
-BmpLayout withMasks(BmpLayout layout, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-  layout.compression = 3;
-  layout.masks = std::array<std::uint32_t, 3>{red, green, blue};
-  return layout;
 }
 
 // One list entry: a file of these bytes, a file that does not exist

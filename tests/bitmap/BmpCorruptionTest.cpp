@@ -2,7 +2,8 @@
 
 #include <map>
 
-#include "tests/avi/BmpTestFiles.h"
+#include "tests/support/BmpTestFiles.h"
+#include "tests/support/LittleEndianField.h"
 #include "tests/support/Matchers.h"
 #include "tests/support/SampleBmps.h"
 
@@ -18,11 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t fieldAt(const Bytes& file, std::size_t offset, std::size_t width = 4) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < width; ++i) value |= std::uint32_t{file[offset + i]} << (8 * i);
-  return value;
-}
+using testing::fieldAt;
 
 // Where a file's parts lie, from its header fields.
 struct Layout {

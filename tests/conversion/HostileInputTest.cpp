@@ -9,8 +9,8 @@
 
 #include "bitmap/BmpHeader.h"
 #include "conversion/ImageList.h"
-#include "tests/avi/BmpTestFiles.h"
-#include "tests/avi/ConversionFixture.h"
+#include "tests/conversion/ConversionFixture.h"
+#include "tests/support/BmpTestFiles.h"
 #include "tests/support/Matchers.h"
 
 // Headers and lists made to hurt: sizes that overflow, offsets that point

@@ -2,7 +2,7 @@
 
 #include "conversion/CrossFade.h"
 #include "conversion/FramePlan.h"
-#include "tests/avi/ConversionFixture.h"
+#include "tests/conversion/ConversionFixture.h"
 
 namespace kestrio {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bitmap/BitmapImage.h"
-#include "tests/avi/BmpTestFiles.h"
+#include "tests/support/BmpTestFiles.h"
 #include "tests/support/Matchers.h"
 
 namespace kestrio {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "conversion/AviWriter.h"
-#include "tests/avi/AviBytes.h"
-#include "tests/avi/BmpTestFiles.h"
+#include "tests/conversion/AviBytes.h"
+#include "tests/support/BmpTestFiles.h"
 
 namespace kestrio {
 namespace {

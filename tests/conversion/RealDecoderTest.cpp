@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "tests/avi/ConversionFixture.h"
+#include "tests/conversion/ConversionFixture.h"
 #include "tests/support/Processes.h"
 
 // ffmpeg decodes what the library writes: every frame must hold exactly the

@@ -2,7 +2,7 @@
 
 #include "conversion/CrossFade.h"
 #include "conversion/CrossFadeFrames.h"
-#include "tests/avi/AviBytes.h"
+#include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "bitmap/BmpHeader.h"
 #include "conversion/StreamedFrame.h"
-#include "tests/avi/AviBytes.h"
+#include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/SampleBmps.h"
 #include "tests/support/ScratchFolder.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bitmap/BmpHeader.h"
-#include "tests/avi/BmpTestFiles.h"
+#include "tests/support/BmpTestFiles.h"
 #include "tests/support/Matchers.h"
 
 namespace kestrio {
@@ -11,6 +11,7 @@ using testing::bgra;
 using testing::BmpLayout;
 using testing::encodeBmp;
 using testing::pixelsOf;
+using testing::withMasks;
 using Bytes = std::vector<std::uint8_t>;
 using Pixels = std::vector<RgbaPixel>;
 
@@ -28,12 +29,6 @@ BmpLayout layoutOf(std::int32_t width, std::int32_t height, std::uint16_t bitCou
 
 BmpLayout withPalette(BmpLayout layout, std::vector<RgbaPixel> entries) {
   for (const RgbaPixel& p : entries) layout.palette.push_back({p.blue, p.green, p.red, p.alpha});
-  return layout;
-}
-
-BmpLayout withMasks(BmpLayout layout, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-  layout.compression = 3;
-  layout.masks = std::array<std::uint32_t, 3>{red, green, blue};
   return layout;
 }
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "conversion/OpenDmlLayout.h"
-#include "tests/avi/AviBytes.h"
-#include "tests/avi/AviStructure.h"
+#include "tests/conversion/AviBytes.h"
+#include "tests/conversion/AviStructure.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/avi/AviBytes.h"
+#include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/LoadedLibrary.h"
 #include "tests/support/ScratchFolder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/avi/ConversionFixture.h"
+#include "tests/conversion/ConversionFixture.h"
 #include "tests/support/Processes.h"
 
 namespace kestrio {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversion/ConversionEntry.h"
-#include "tests/avi/AviBytes.h"
+#include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "conversion/CrossFade.h"
-#include "tests/avi/BmpTestFiles.h"
-#include "tests/avi/ConversionFixture.h"
+#include "tests/conversion/ConversionFixture.h"
+#include "tests/support/BmpTestFiles.h"
 #include "tests/support/Devices.h"
 #include "tests/support/Matchers.h"
 
