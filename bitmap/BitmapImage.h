@@ -55,7 +55,7 @@ class BitmapImage {
   bool setBitDepth(std::int32_t bits);
   bool fillStandardPalette();
 
-  // Loads a BMP file named by a narrow path; see BmpReader.cpp. When the
+  // Loads a BMP file named by a narrow path; see BitmapImage.cpp. When the
   // system failed the load, `fault` (if given) says how.
   bool readBmp(const char* path, BmpFault* fault = nullptr);
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bitmap/BmpHeader.h"
-#include "bitmap/BmpPixelRows.h"
 #include "bitmap/GuardedReader.h"
 #include "bitmap/RgbaPixel.h"
+#include "bitmap/RowUnpacker.h"
 #include "platform/FileHandles.h"
 
 namespace kestrio {

@@ -1,4 +1,4 @@
-#include "bitmap/BmpPixelRows.h"
+#include "bitmap/RowUnpacker.h"
 
 #include <algorithm>
 #include <bit>
