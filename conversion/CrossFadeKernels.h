@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "conversion/CrossFade.h"
+#include "conversion/ChannelBlend.h"
 
 namespace kestrio {
 

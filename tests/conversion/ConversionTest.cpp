@@ -2,14 +2,16 @@
 
 #include <cmath>
 
-#include "conversion/CrossFade.h"
 #include "tests/conversion/ConversionFixture.h"
 #include "tests/support/BmpTestFiles.h"
 #include "tests/support/Devices.h"
 #include "tests/support/Matchers.h"
+#include "tests/support/ReferenceCrossFade.h"
 
 namespace kestrio {
 namespace {
+
+using testing::crossFade;
 
 using testing::frameAt;
 using testing::readFileBytes;

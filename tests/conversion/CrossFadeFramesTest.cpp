@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "conversion/CrossFade.h"
 #include "conversion/CrossFadeFrames.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ReferenceCrossFade.h"
 #include "tests/support/ScratchFolder.h"
 
 // In-between frames read straight from two BMP files must be byte for byte
@@ -14,6 +14,8 @@
 // same frames made from the two images in memory must match too.
 namespace kestrio {
 namespace {
+
+using testing::crossFade;
 
 using Bytes = std::vector<std::uint8_t>;
 

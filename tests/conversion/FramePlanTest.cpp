@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "conversion/CrossFade.h"
 #include "conversion/FramePlan.h"
 #include "tests/conversion/ConversionFixture.h"
+#include "tests/support/ReferenceCrossFade.h"
 
 namespace kestrio {
 namespace {
+
+using testing::crossFade;
 
 using Runs = std::vector<FrameRun>;
 

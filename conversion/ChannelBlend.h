@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "bitmap/BitmapImage.h"
 
 namespace kestrio {
 
@@ -39,13 +38,5 @@ class BlendTable {
  private:
   std::vector<std::uint8_t> table_;
 };
-
-// Computes frame `step` of the `stepCount` frames that lead from `current`
-// towards `next` into `output`, which is already sized like `current`. Each
-// channel becomes u × (1 − w) + v × w with w = step / stepCount, in
-// double precision in exactly that form, truncated. A next image of another
-// size contributes its nearest edge pixel where the output reaches beyond it.
-bool crossFade(const BitmapImage& current, const BitmapImage& next, std::int32_t step, std::int32_t stepCount,
-               BitmapImage& output);
 
 }  // namespace kestrio
