@@ -47,15 +47,11 @@ bool BitmapImage::setSize(std::int32_t width, std::int32_t height) {
   return true;
 }
 
-bool BitmapImage::isSupportedDepth(std::int32_t bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 bool BitmapImage::setBitDepth(std::int32_t bits) {
-  if (!isSupportedDepth(bits)) return false;
+  if (!bmp::isSupportedDepth(bits)) return false;
   bitDepth_ = bits;
   palette_.clear();
-  if (hasPaletteDepth(bits)) {
+  if (bmp::hasPaletteDepth(bits)) {
     palette_.assign(std::size_t{1} << bits, RgbaPixel{});
     fillStandardPalette();
   }
@@ -69,31 +65,34 @@ void BitmapImage::resetAfterFailedLoad() {
 }
 
 // Loads a BMP file through the row reader, one stored row at a time.
-bool BitmapImage::readBmp(const char* path, BmpFault* fault) {
-  BmpRowReader reader(path);
-  auto report = [&](BmpFault kind) {
-    if (fault != nullptr) *fault = kind;
-  };
-  report(reader.fault());
-  if (reader.opening() == BmpRowReader::Opening::notBmp) return false;  // the image stays as it was
-  if (reader.headerComplete()) {
-    xPixelsPerMeter_ = reader.header().xPelsPerMeter;
-    yPixelsPerMeter_ = reader.header().yPelsPerMeter;
+BmpReport BitmapImage::readBmp(BmpRowReader& reader) {
+  BmpReport report = reader.report();
+  if (report.verdict == BmpVerdict::notBmp) return report;  // the image stays as it was
+  if (report.headerRead()) {
+    xPixelsPerMeter_ = report.header.xPelsPerMeter;
+    yPixelsPerMeter_ = report.header.yPelsPerMeter;
   }
-  if (reader.opening() != BmpRowReader::Opening::accepted || !setBitDepth(reader.bitDepth())) {
+  if (!report.accepted() || !setBitDepth(reader.bitDepth())) {
     resetAfterFailedLoad();
-    return false;
+    return report;
   }
   // An accepted header has a size, so a grid refused now is memory refused.
   if (!setSize(reader.width(), reader.height())) {
-    report(BmpFault::outOfMemory);
+    report.fault = BmpFault::outOfMemory;
     resetAfterFailedLoad();
-    return false;
+    return report;
   }
   if (hasPalette()) palette_.assign(reader.palette().begin(), reader.palette().end());
-  for (std::int32_t stored = 0; stored < height_; ++stored) reader.readRow(storedRow(stored));
-  report(reader.fault());
-  return true;
+  for (std::int32_t stored = 0; stored < height_; ++stored) reader.readRow(PixelRow{storedRow(stored)});
+  report.fault = reader.report().fault;
+  return report;
 }
+
+BmpReport BitmapImage::readBmp(std::unique_ptr<ByteSource> source) {
+  BmpRowReader reader(std::move(source));
+  return readBmp(reader);
+}
+
+BmpReport BitmapImage::readBmp(const char* path) { return readBmp(openBmpFile(path)); }
 
 }  // namespace kestrio

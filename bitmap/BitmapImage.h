@@ -1,13 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
-#include "bitmap/BmpFault.h"
+#include "bitmap/BmpFormat.h"
+#include "bitmap/BmpVerdict.h"
+#include "bitmap/ByteSource.h"
 #include "bitmap/RgbaPixel.h"
 
 namespace kestrio {
+
+class BmpRowReader;
 
 // A picture in memory: width × height full pixels, never smaller than 1 × 1,
 // with the bit depth, palette and resolution of the file it came from. Every
@@ -16,12 +21,11 @@ namespace kestrio {
 //
 // The grid is one block of rows stored bottom row first, the order in which
 // both BMP and AVI files hold them; pixelAt hides that (row 0 is the top).
+//
+// Depth, palette and resolution are carried for what the image says of its
+// source; no frame reads them, since frames are made of full pixels.
 class BitmapImage {
  public:
-  // Grids beyond this many pixels (a 4 GiB grid) are refused by readBmp, so a
-  // few hostile header bytes cannot make the process allocate without bound.
-  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 30;
-
   BitmapImage();  // 1 × 1 white, 24 bits, no palette, resolution 0
   BitmapImage(const BitmapImage&) = delete;
   BitmapImage& operator=(const BitmapImage&) = delete;
@@ -36,7 +40,7 @@ class BitmapImage {
 
   // Present exactly while the depth is 1, 4 or 8; may hold fewer entries than
   // the depth allows after readBmp.
-  bool hasPalette() const { return hasPaletteDepth(bitDepth_); }
+  bool hasPalette() const { return bmp::hasPaletteDepth(bitDepth_); }
   std::span<const RgbaPixel> palette() const { return palette_; }
 
   // Coordinates outside the image are pulled to the nearest edge.
@@ -55,12 +59,12 @@ class BitmapImage {
   bool setBitDepth(std::int32_t bits);
   bool fillStandardPalette();
 
-  // Loads a BMP file named by a narrow path; see BitmapImage.cpp. When the
-  // system failed the load, `fault` (if given) says how.
-  bool readBmp(const char* path, BmpFault* fault = nullptr);
-
-  static bool isSupportedDepth(std::int32_t bits);
-  static bool hasPaletteDepth(std::int32_t bits) { return bits == 1 || bits == 4 || bits == 8; }
+  // Loads the rows that an opened reader has not yet handed out; see
+  // BitmapImage.cpp. The report says whether the gate took the file and,
+  // when the system failed the load, how.
+  BmpReport readBmp(BmpRowReader& reader);
+  BmpReport readBmp(std::unique_ptr<ByteSource> source);
+  BmpReport readBmp(const char* path);  // a narrow path
 
  private:
   void resetAfterFailedLoad();

@@ -1,10 +1,8 @@
 #include "bitmap/BmpHeader.h"
 
 #include <array>
-#include <cerrno>
 
-#include "bitmap/BitmapImage.h"
-#include "platform/FileHandles.h"
+#include "bitmap/BmpFormat.h"
 
 namespace kestrio {
 namespace {
@@ -24,27 +22,14 @@ bool readField(GuardedReader& in, Field& field) {
   return true;
 }
 
-BmpHeaderVerdict judge(const BmpHeader& header) {
-  const bool depthOk = BitmapImage::isSupportedDepth(header.bitCount);
-  const bool compressionOk =
-      header.compression == kUncompressed || (header.compression == kBitFields && header.bitCount == 16);
-  // A negative height marks rows stored top row first, which is not taken.
-  const bool sizeOk = header.width > 0 && header.height > 0;
-  return depthOk && compressionOk && sizeOk ? BmpHeaderVerdict::accepted : BmpHeaderVerdict::unsupported;
-}
-
 }  // namespace
 
 BmpHeaderReading readBmpHeader(GuardedReader& in) {
-  BmpHeaderReading reading{BmpHeaderVerdict::accepted, {}};
+  BmpHeaderReading reading;
   BmpHeader& h = reading.header;
-  const bool typeRead = readField(in, h.type);
-  if (h.type != kBmpType) {
-    reading.verdict = BmpHeaderVerdict::notBmp;
-    return reading;
-  }
-  // Every field is read even after a refusal, as the file order demands.
-  bool allRead = typeRead;
+  bool allRead = readField(in, h.type);
+  reading.isBmp = h.type == bmp::kType;
+  if (!reading.isBmp) return reading;
   allRead &= readField(in, h.fileSize);
   allRead &= readField(in, h.reserved1);
   allRead &= readField(in, h.reserved2);
@@ -60,24 +45,8 @@ BmpHeaderReading readBmpHeader(GuardedReader& in) {
   allRead &= readField(in, h.yPelsPerMeter);
   allRead &= readField(in, h.clrUsed);
   allRead &= readField(in, h.clrImportant);
-  reading.verdict = allRead ? judge(h) : BmpHeaderVerdict::truncated;
+  reading.complete = allRead;
   return reading;
-}
-
-BmpSize readBmpSize(const char* path) {
-  platform::FileHandle file = platform::openByNarrowPath(path, "rb");
-  BmpSize size;
-  if (!file) {
-    size.fault = faultOfError(errno);
-    return size;
-  }
-  GuardedReader in(file.get());
-  const BmpHeaderReading reading = readBmpHeader(in);
-  size.fault = in.fault();
-  if (reading.verdict != BmpHeaderVerdict::accepted) return size;
-  size.width = reading.header.width;
-  size.height = reading.header.height;
-  return size;
 }
 
 }  // namespace kestrio

@@ -26,33 +26,14 @@ struct BmpHeader {
   std::uint32_t clrImportant = 0;
 };
 
-inline constexpr std::uint16_t kBmpType = 0x4D42;  // "BM"
-inline constexpr std::uint32_t kUncompressed = 0;  // BI_RGB
-inline constexpr std::uint32_t kBitFields = 3;     // BI_BITFIELDS, 16 bits only
-inline constexpr std::int64_t kHeadersEnd = 54;    // 14-byte file header + 40
-
-enum class BmpHeaderVerdict {
-  notBmp,       // the first two bytes are not "BM": the image stays as it was
-  truncated,    // the file ends inside the headers
-  unsupported,  // compression, depth or size that the reader does not take
-  accepted,
-};
-
 struct BmpHeaderReading {
-  BmpHeaderVerdict verdict;
   BmpHeader header;
+  bool isBmp = false;     // the type field says "BM"; nothing after it is read otherwise
+  bool complete = false;  // every field arrived
 };
 
-// Reads the sixteen header fields in file order and judges them.
+// Reads the sixteen header fields in file order, every one even where an
+// earlier one already rules the file out, as the file order demands.
 BmpHeaderReading readBmpHeader(GuardedReader& in);
-
-// The width and height that readBmp would leave in a new image, found from the
-// headers alone (1 × 1 whenever the load would fail), without reading pixels.
-struct BmpSize {
-  std::int32_t width = 1;
-  std::int32_t height = 1;
-  BmpFault fault = BmpFault::none;  // the system failed the open or a read
-};
-BmpSize readBmpSize(const char* path);
 
 }  // namespace kestrio

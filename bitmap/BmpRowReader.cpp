@@ -2,61 +2,64 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
+#include <type_traits>
 
-#include "bitmap/BitmapImage.h"
+#include "bitmap/BmpFormat.h"
 
 namespace kestrio {
 namespace {
 
-constexpr std::size_t kReadBufferBytes = std::size_t{1} << 18;
+// Pixels of a frame row handed to an output at a time: a multiple of 96, so
+// a piece is a whole number of 12-byte steps at every depth.
+std::uint64_t outputPiecePixels(const platform::BufferedOutput& out) {
+  return std::max<std::uint64_t>(out.capacity() / 3 / 96, 1) * 96;
+}
+
+void writeWhite(platform::BufferedOutput& out, std::uint64_t bytes) {
+  while (bytes > 0) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, out.capacity()));
+    std::memset(out.claim(piece).data(), 255, piece);
+    bytes -= piece;
+  }
+}
 
 }  // namespace
 
-BmpRowReader::BmpRowReader(const char* path) : file_(platform::openByNarrowPath(path, "rb")) {
-  if (!file_) {
-    openFault_ = faultOfError(errno);
+BmpRowReader::BmpRowReader(const char* path) : BmpRowReader(openBmpFile(path)) {}
+
+BmpRowReader::BmpRowReader(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
+  if (!source_->opened()) {
+    report_.openError = source_->openError();
     return;
   }
-  // Rows are read a few kilobytes at a time: a larger buffer saves a system
-  // call for nearly every row.
-  readBuffer_.resize(kReadBufferBytes);
-  std::setvbuf(file_.get(), readBuffer_.data(), _IOFBF, readBuffer_.size());
-  in_.emplace(file_.get());
+  in_.emplace(*source_);
   const BmpHeaderReading reading = readBmpHeader(*in_);
-  header_ = reading.header;
-  headerComplete_ = reading.verdict != BmpHeaderVerdict::truncated && reading.verdict != BmpHeaderVerdict::notBmp;
-  const bool withinCap = std::int64_t{header_.width} * header_.height <= BitmapImage::kMaxPixels;
-  if (reading.verdict == BmpHeaderVerdict::notBmp) {
-    opening_ = Opening::notBmp;
-  } else if (reading.verdict != BmpHeaderVerdict::accepted || !withinCap) {
-    opening_ = Opening::refused;
-  } else {
-    opening_ = Opening::accepted;
-    readTables();
-  }
-  if (opening_ != Opening::accepted) file_.reset();
+  report_.header = reading.header;
+  report_.verdict = judgeBmp(reading);
+  if (report_.verdict == BmpVerdict::accepted) readTables();
 }
 
-BmpFault BmpRowReader::fault() const {
-  if (openFault_ != BmpFault::none || !in_) return openFault_;
-  return in_->fault();
+BmpReport BmpRowReader::report() const {
+  BmpReport report = report_;
+  report.fault = source_->fault();
+  return report;
 }
 
 void BmpRowReader::readTables() {
+  const BmpHeader& h = report_.header;
   ColourMasks masks;
-  std::int64_t gap = header_.offBits - kHeadersEnd;
-  if (BitmapImage::hasPaletteDepth(header_.bitCount)) {
+  std::int64_t gap = h.offBits - bmp::kHeadersEnd;
+  if (bmp::hasPaletteDepth(h.bitCount)) {
     gap = readPalette();
-  } else if (header_.bitCount == 16 && header_.compression == kBitFields) {
+  } else if (h.bitCount == 16 && h.compression == bmp::kBitFields) {
     masks = readMasks();
     gap -= 12;
   }
   in_->skipUnlessAtEnd(static_cast<std::uint64_t>(std::max<std::int64_t>(gap, 0)));
 
-  unpacker_.emplace(header_.bitCount, palette_, masks);
-  dataBytes_ = (static_cast<std::uint64_t>(header_.width) * header_.bitCount + 7) / 8;
+  unpacker_.emplace(h.bitCount, palette_, masks);
+  dataBytes_ = (static_cast<std::uint64_t>(h.width) * h.bitCount + 7) / 8;
   paddingBytes_ = static_cast<std::size_t>((4 - dataBytes_ % 4) % 4);
   piece_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes_, kPieceBytes)));
 }
@@ -64,19 +67,20 @@ void BmpRowReader::readTables() {
 // Reads the file's colour table and returns the gap that follows the full
 // table of the depth, whatever count the file gave.
 std::int64_t BmpRowReader::readPalette() {
-  std::int64_t tablesStart = kHeadersEnd;
+  const BmpHeader& h = report_.header;
+  std::int64_t tablesStart = bmp::kHeadersEnd;
   // Editors write 108- and 124-byte info headers before the palette.
-  const std::int64_t infoEnd = 14 + std::int64_t{header_.infoSize};
-  if (header_.infoSize > 40 && infoEnd <= header_.offBits) {
-    in_->skipUnlessAtEnd(header_.infoSize - 40);
+  const std::int64_t infoEnd = 14 + std::int64_t{h.infoSize};
+  if (h.infoSize > 40 && infoEnd <= h.offBits) {
+    in_->skipUnlessAtEnd(h.infoSize - 40);
     tablesStart = infoEnd;
   }
-  const std::int64_t fullTable = std::int64_t{1} << header_.bitCount;
-  const std::int64_t count = std::clamp<std::int64_t>((header_.offBits - tablesStart) / 4, 0, fullTable);
+  const std::int64_t fullTable = std::int64_t{1} << h.bitCount;
+  const std::int64_t count = std::clamp<std::int64_t>((h.offBits - tablesStart) / 4, 0, fullTable);
   // Entries that the file ends before stay black.
   palette_.assign(static_cast<std::size_t>(count), kBlackPixel);
   if (count > 0) in_->readUnlessAtEnd(palette_.data(), palette_.size() * sizeof(RgbaPixel));
-  return header_.offBits - tablesStart - 4 * fullTable;
+  return h.offBits - tablesStart - 4 * fullTable;
 }
 
 ColourMasks BmpRowReader::readMasks() {
@@ -90,53 +94,64 @@ ColourMasks BmpRowReader::readMasks() {
   return masks;
 }
 
-void BmpRowReader::readRow(std::span<RgbaPixel> row) {
-  const bool direct = header_.bitCount == 32;  // file bytes are the pixel bytes
+template <typename Sink>
+void BmpRowReader::decodeRow(Sink sink) {
+  constexpr bool toPixels = std::is_same_v<Sink, PixelRow>;
+  constexpr bool toOutput = std::is_same_v<Sink, FrameRowOutput>;
+  constexpr bool skipped = std::is_same_v<Sink, SkippedRow>;
+  const std::int32_t depth = report_.header.bitCount;
   // After the end, 24- and 32-bit rows keep what they hold; lower depths
-  // still repeat the last byte or word.
-  if (in_->atEnd() && header_.bitCount >= 24) return;
-  for (std::uint64_t start = 0; start < dataBytes_; start += kPieceBytes) {
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes_ - start, kPieceBytes));
-    std::uint8_t* destination = direct ? reinterpret_cast<std::uint8_t*>(row.data()) + start : piece_.data();
-    const std::size_t arrived = in_->readUnlessAtEnd(destination, count) ? in_->lastCount() : 0;
-    unpacker_->unpack(destination, arrived, count, start, row);
+  // still repeat the last byte or word, which a skipped row leaves alone.
+  if (in_->atEnd() && (depth >= 24 || skipped)) {
+    if constexpr (std::is_same_v<Sink, FrameRow>) std::memset(sink.bytes, 255, 3 * sink.columns);
+    if constexpr (toOutput) writeWhite(sink.out, 3 * sink.columns);
+    return;
+  }
+  std::uint64_t pieceBytes = kPieceBytes;
+  if constexpr (toOutput) pieceBytes = std::min<std::uint64_t>(pieceBytes, outputPiecePixels(sink.out) * depth / 8);
+  const auto width = static_cast<std::uint64_t>(report_.header.width);
+  for (std::uint64_t start = 0; start < dataBytes_; start += pieceBytes) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes_ - start, pieceBytes));
+    if constexpr (skipped) {
+      const std::size_t arrived = in_->readUnlessAtEnd(piece_.data(), count) ? in_->lastCount() : 0;
+      unpacker_->skip(piece_.data(), arrived);
+    } else {
+      BgrWindow window{nullptr, 0, 0};
+      std::uint8_t* direct = nullptr;  // where the file's bytes are the sink's own
+      if constexpr (toPixels) {
+        if (depth == 32) direct = reinterpret_cast<std::uint8_t*>(sink.pixels.data()) + start;
+      } else {
+        const std::uint64_t first = start * 8 / static_cast<std::uint64_t>(depth);
+        window.first = first;
+        window.end = std::max(first, std::min(sink.columns, first + count * 8 / static_cast<std::uint64_t>(depth)));
+        if constexpr (toOutput) {
+          window.bytes = sink.out.claim(static_cast<std::size_t>(3 * (window.end - first))).data();
+        } else {
+          window.bytes = first < sink.columns ? sink.bytes + 3 * first : sink.bytes;
+        }
+        // A 24-bit row as wide as the frame already is the frame's row.
+        if (depth == 24 && sink.columns == width) direct = window.bytes;
+      }
+      std::uint8_t* destination = direct != nullptr ? direct : piece_.data();
+      const std::size_t arrived = in_->readUnlessAtEnd(destination, count) ? in_->lastCount() : 0;
+      if constexpr (toPixels) {
+        unpacker_->unpack(destination, arrived, count, start, sink.pixels);
+      } else if (direct != nullptr) {
+        std::memset(direct + arrived, 255, count - arrived);  // white where nothing arrived
+      } else {
+        unpacker_->unpack(destination, arrived, count, start, window);
+      }
+    }
   }
   std::array<std::uint8_t, 3> padding;
   in_->readUnlessAtEnd(padding.data(), paddingBytes_);
 }
 
-void BmpRowReader::readRowAsBgr(std::uint8_t* bgr, std::int32_t columns) {
-  const auto covered = static_cast<std::size_t>(columns);
-  // A 24-bit row as wide as the frame already is the frame's row.
-  if (header_.bitCount == 24 && covered == static_cast<std::size_t>(header_.width)) {
-    const std::size_t arrived = in_->readUnlessAtEnd(bgr, 3 * covered) ? in_->lastCount() : 0;
-    std::memset(bgr + arrived, 255, 3 * covered - arrived);  // white where nothing arrived
-    std::array<std::uint8_t, 3> padding;
-    in_->readUnlessAtEnd(padding.data(), paddingBytes_);
-    return;
-  }
-  if (in_->atEnd() && header_.bitCount >= 24) {
-    std::memset(bgr, 255, 3 * covered);
-    return;
-  }
-  for (std::uint64_t start = 0; start < dataBytes_; start += kPieceBytes) {
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes_ - start, kPieceBytes));
-    const std::size_t arrived = in_->readUnlessAtEnd(piece_.data(), count) ? in_->lastCount() : 0;
-    unpacker_->unpackBgr(piece_.data(), arrived, count, start, bgr, covered);
-  }
-  std::array<std::uint8_t, 3> padding;
-  in_->readUnlessAtEnd(padding.data(), paddingBytes_);
-}
+void BmpRowReader::readRow(PixelRow row) { decodeRow(row); }
+void BmpRowReader::readRow(FrameRow row) { decodeRow(row); }
+void BmpRowReader::readRow(FrameRowOutput row) { decodeRow(row); }
+void BmpRowReader::readRow(SkippedRow row) { decodeRow(row); }
 
-void BmpRowReader::skipRow() {
-  if (in_->atEnd()) return;  // every row from here on is alike
-  for (std::uint64_t start = 0; start < dataBytes_; start += kPieceBytes) {
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes_ - start, kPieceBytes));
-    const std::size_t arrived = in_->readUnlessAtEnd(piece_.data(), count) ? in_->lastCount() : 0;
-    unpacker_->skip(piece_.data(), arrived);
-  }
-  std::array<std::uint8_t, 3> padding;
-  in_->readUnlessAtEnd(padding.data(), paddingBytes_);
-}
+BmpSize readBmpSize(const char* path) { return frameSizeOf(BmpRowReader(path).report()); }
 
 }  // namespace kestrio

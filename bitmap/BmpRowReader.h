@@ -1,78 +1,94 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "bitmap/BmpHeader.h"
+#include "bitmap/BmpVerdict.h"
+#include "bitmap/ByteSource.h"
 #include "bitmap/GuardedReader.h"
 #include "bitmap/RgbaPixel.h"
 #include "bitmap/RowUnpacker.h"
-#include "platform/FileHandles.h"
+#include "platform/BufferedOutput.h"
 
 namespace kestrio {
 
-// A BMP file opened for its pixel rows, which it hands out one at a time,
-// bottom row first: BitmapImage::readBmp fills its grid from it, and a frame
-// can be written from it without holding the picture. Everything between
-// the headers and the rows is placed by bfOffBits alone: the palette's entry
-// count and the gap before the rows come from it, and biSize only matters
-// where a longer info header would otherwise be read as palette.
+// Where readRow sends a stored row:
+// the image's own pixels, of which 24- and 32-bit pixels that the file ends
+// before keep what they held;
+struct PixelRow {
+  std::span<RgbaPixel> pixels;
+};
+// the blue, green, red bytes of a frame row's first `columns` pixels, as a
+// PixelRow that held white would give them (the rest of the row is dropped);
+struct FrameRow {
+  std::uint8_t* bytes;
+  std::uint64_t columns;
+};
+// the same bytes handed to an output piece by piece as they are decoded,
+// so no row is ever held whole;
+struct FrameRowOutput {
+  platform::BufferedOutput& out;
+  std::uint64_t columns;
+};
+// or nowhere: a row that is not shown, of which only what the rows after an
+// early end repeat is kept.
+struct SkippedRow {};
+
+// A BMP file's pixel rows, handed out one at a time, bottom row first, from
+// the source it reads: BitmapImage::readBmp fills its grid from it, and a
+// frame is written from it without holding the picture. The headers are
+// judged once, on opening. Everything between the headers and the rows is
+// placed by bfOffBits alone: the palette's entry count and the gap before
+// the rows come from it, and biSize only matters where a longer info header
+// would otherwise be read as palette.
 class BmpRowReader {
  public:
-  enum class Opening {
-    notOpened,  // the file cannot be opened
-    notBmp,     // its first two bytes are not "BM"
-    refused,    // cut in the headers, or a header the reader does not take
-    accepted,   // rows follow
-  };
-
+  explicit BmpRowReader(std::unique_ptr<ByteSource> source);
+  // Opens a file by its narrow path.
   explicit BmpRowReader(const char* path);
 
-  Opening opening() const { return opening_; }
-  // The header, complete unless the file ended inside it.
-  const BmpHeader& header() const { return header_; }
-  bool headerComplete() const { return headerComplete_; }
-  // Set when the system failed the open or a read: then the rows are not the
-  // file's, and the caller must not pass them off as the image.
-  BmpFault fault() const;
+  // The verdict on the headers, and the fault of every read so far: when
+  // the system failed the open or a read, the rows are not the file's, and
+  // the caller must not pass them off as the image.
+  BmpReport report() const;
+  bool accepted() const { return report_.verdict == BmpVerdict::accepted; }
+  const BmpHeader& header() const { return report_.header; }
 
   // Only once accepted:
-  std::int32_t width() const { return header_.width; }
-  std::int32_t height() const { return header_.height; }
-  std::int32_t bitDepth() const { return header_.bitCount; }
+  std::int32_t width() const { return report_.header.width; }
+  std::int32_t height() const { return report_.header.height; }
+  std::int32_t bitDepth() const { return report_.header.bitCount; }
   std::span<const RgbaPixel> palette() const { return palette_; }
 
-  // Unpacks the next stored row into `row` (width() pixels). 24- and 32-bit
-  // pixels that the file ends before keep what `row` held.
-  void readRow(std::span<RgbaPixel> row);
-
-  // The next stored row's first `columns` pixels as blue, green, red bytes,
-  // as readRow into a white row would give them.
-  void readRowAsBgr(std::uint8_t* bgr, std::int32_t columns);
-
-  // Passes over the next stored row, keeping only what later rows of a file
-  // that ends early repeat; past the end it costs nothing.
-  void skipRow();
+  // Decodes the next stored row into the sink. One rule for a file that
+  // ends early serves every sink.
+  void readRow(PixelRow row);
+  void readRow(FrameRow row);
+  void readRow(FrameRowOutput row);
+  void readRow(SkippedRow row);
 
  private:
   void readTables();
   std::int64_t readPalette();
   ColourMasks readMasks();
+  template <typename Sink>
+  void decodeRow(Sink sink);
 
-  std::vector<char> readBuffer_;  // outlives the file that reads into it
-  platform::FileHandle file_;
+  std::unique_ptr<ByteSource> source_;
   std::optional<GuardedReader> in_;
-  Opening opening_ = Opening::notOpened;
-  BmpFault openFault_ = BmpFault::none;
-  BmpHeader header_;
-  bool headerComplete_ = false;
+  BmpReport report_;
   std::vector<RgbaPixel> palette_;
   std::optional<RowUnpacker> unpacker_;
   std::uint64_t dataBytes_ = 0;  // of a stored row, padding excluded
   std::size_t paddingBytes_ = 0;
   std::vector<std::uint8_t> piece_;
 };
+
+// The frame size that the headers of a file give (see frameSizeOf), read
+// without its pixels.
+BmpSize readBmpSize(const char* path);
 
 }  // namespace kestrio

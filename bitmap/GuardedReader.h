@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "bitmap/BmpFault.h"
+#include "bitmap/ByteSource.h"
 
 namespace kestrio {
 
@@ -13,10 +13,10 @@ namespace kestrio {
 // than are left takes what there is and marks the end; every read after that
 // is refused and leaves its destination as it was. Taking exactly the last
 // bytes does not mark the end. A read error counts as the end; one where the
-// system failed (EIO, no memory) is also kept as the reader's fault.
+// system failed (EIO, no memory) is also kept as the source's fault.
 class GuardedReader {
  public:
-  explicit GuardedReader(std::FILE* file) : file_(file) {}
+  explicit GuardedReader(ByteSource& source) : source_(&source) {}
 
   // False when the end was already marked; otherwise reads up to `count`
   // bytes into `destination` and reports true, however many arrived.
@@ -28,15 +28,12 @@ class GuardedReader {
   // Bytes that the last accepted read delivered.
   std::size_t lastCount() const { return lastCount_; }
   bool atEnd() const { return atEnd_; }
-  BmpFault fault() const { return fault_; }
+  BmpFault fault() const { return source_->fault(); }
 
  private:
-  std::FILE* file_;
+  ByteSource* source_;
   std::size_t lastCount_ = 0;
   bool atEnd_ = false;
-  BmpFault fault_ = BmpFault::none;
-
-  void noteShortRead();
 };
 
 }  // namespace kestrio

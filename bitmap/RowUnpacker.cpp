@@ -7,27 +7,27 @@
 namespace kestrio {
 namespace {
 
-// Where unpacked pixels go: a row of pixels,
-struct PixelRow {
+// Where the rules put pixels: a row of full pixels,
+struct PixelTarget {
   RgbaPixel* pixels;
-  std::uint64_t width;
+  std::uint64_t end;
   void put(std::uint64_t x, const RgbaPixel& p) { pixels[x] = p; }
   void fill(std::uint64_t from, std::uint64_t to, const RgbaPixel& p) { std::fill(pixels + from, pixels + to, p); }
 };
 
-// or the blue, green, red bytes of a frame row that shows the first pixels.
-struct BgrRow {
-  std::uint8_t* bytes;
-  std::uint64_t width;  // pixels shown; the others are dropped
+// or the frame bytes of a window of the row.
+struct BgrTarget {
+  const BgrWindow& window;
+  std::uint64_t end;
   void put(std::uint64_t x, const RgbaPixel& p) {
-    if (x >= width) return;
-    std::uint8_t* to = bytes + 3 * x;
+    if (x >= end) return;
+    std::uint8_t* to = window.at(x);
     to[0] = p.blue;
     to[1] = p.green;
     to[2] = p.red;
   }
   void fill(std::uint64_t from, std::uint64_t to, const RgbaPixel& p) {
-    for (std::uint64_t x = from; x < std::min(to, width); ++x) put(x, p);
+    for (std::uint64_t x = from; x < std::min(to, end); ++x) put(x, p);
   }
 };
 
@@ -63,41 +63,25 @@ void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::si
     case 32: break;  // read straight into the pixels
     case 24: unpack24(bytes, arrived, pieceStart / 3, row); break;
     default: {
-      PixelRow sink{row.data(), row.size()};
-      unpackScratchDepth(bytes, arrived, count, pieceStart, sink);
+      PixelTarget target{row.data(), row.size()};
+      unpackByRule(bytes, arrived, count, pieceStart, target);
     }
   }
 }
 
-void RowUnpacker::unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
-                            std::uint8_t* bgr, std::uint64_t columns) {
+void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+                         const BgrWindow& window) {
+  if (bitDepth_ >= 24) return directToBgr(bytes, arrived, count, pieceStart, window);
   if (arrived == count && count > 0) {  // the common case, without the rules for an early end
     switch (bitDepth_) {
-      case 8: return packedToBgr<8>(bytes, count, pieceStart, bgr, columns);
-      case 4: return packedToBgr<4>(bytes, count, pieceStart * 2, bgr, columns);
-      case 1: return packedToBgr<1>(bytes, count, pieceStart * 8, bgr, columns);
+      case 8: return packedToBgr<8>(bytes, count, pieceStart, window);
+      case 4: return packedToBgr<4>(bytes, count, pieceStart * 2, window);
+      case 1: return packedToBgr<1>(bytes, count, pieceStart * 8, window);
       default: break;
     }
   }
-  if (bitDepth_ < 24) {
-    BgrRow sink{bgr, columns};
-    unpackScratchDepth(bytes, arrived, count, pieceStart, sink);
-    return;
-  }
-  // 24 and 32 bits: blue, green, red lead each pixel; what does not arrive
-  // stays white.
-  const std::size_t stride = static_cast<std::size_t>(bitDepth_ / 8);
-  const std::uint64_t first = pieceStart / stride;
-  const std::uint64_t shown = columns > first ? std::min<std::uint64_t>(count / stride, columns - first) : 0;
-  std::uint8_t* to = bgr + 3 * first;
-  for (std::size_t i = 0; i < shown; ++i, bytes += stride, to += 3) {
-    const std::size_t at = stride * i;
-    if (at + stride <= arrived) {
-      to[0] = bytes[0], to[1] = bytes[1], to[2] = bytes[2];
-    } else {
-      for (std::size_t c = 0; c < 3; ++c) to[c] = at + c < arrived ? bytes[c] : 255;
-    }
-  }
+  BgrTarget target{window, window.end};
+  unpackByRule(bytes, arrived, count, pieceStart, target);
 }
 
 void RowUnpacker::skip(const std::uint8_t* bytes, std::size_t arrived) {
@@ -114,15 +98,50 @@ void RowUnpacker::skip(const std::uint8_t* bytes, std::size_t arrived) {
   }
 }
 
-template <typename Sink>
-void RowUnpacker::unpackScratchDepth(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                                     std::uint64_t pieceStart, Sink& sink) {
+template <typename Target>
+void RowUnpacker::unpackByRule(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
+                               std::uint64_t pieceStart, Target& target) {
   switch (bitDepth_) {
-    case 16: unpack16(bytes, arrived, count, pieceStart / 2, sink); break;
-    case 8: unpackPacked<8>(bytes, arrived, count, pieceStart, sink); break;
-    case 4: unpackPacked<4>(bytes, arrived, count, pieceStart * 2, sink); break;
-    case 1: unpackPacked<1>(bytes, arrived, count, pieceStart * 8, sink); break;
+    case 16: unpack16(bytes, arrived, count, pieceStart / 2, target); break;
+    case 8: unpackPacked<8>(bytes, arrived, count, pieceStart, target); break;
+    case 4: unpackPacked<4>(bytes, arrived, count, pieceStart * 2, target); break;
+    case 1: unpackPacked<1>(bytes, arrived, count, pieceStart * 8, target); break;
     default: break;
+  }
+}
+
+RgbaPixel RowUnpacker::split(std::uint16_t word) const {
+  auto channel = [word](MaskChannel c) { return static_cast<std::uint8_t>(((word & c.mask) >> c.shift) * 8); };
+  return RgbaPixel{channel(blue_), channel(green_), channel(red_), 0};
+}
+
+template <typename Target>
+void RowUnpacker::unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
+                           Target& target) {
+  const std::size_t words = count / 2;
+  std::size_t i = 0;
+  for (; 2 * i + 1 < arrived; ++i) {
+    scratchWord_ = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    target.put(firstPixel + i, split(scratchWord_));
+  }
+  if (2 * i < arrived) {  // only the low byte of this word arrived
+    scratchWord_ = static_cast<std::uint16_t>((scratchWord_ & 0xFF00) | bytes[2 * i]);
+  }
+  if (i < words) target.fill(firstPixel + i, firstPixel + words, split(scratchWord_));
+}
+
+// 8, 4 and 1 bits: each byte holds 8 / Bits palette indices, high bits first.
+template <int Bits, typename Target>
+void RowUnpacker::unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
+                               std::uint64_t firstPixel, Target& target) {
+  constexpr int perByte = 8 / Bits;
+  constexpr unsigned indexMask = (1u << Bits) - 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < arrived) scratchByte_ = bytes[i];
+    const std::uint64_t x = firstPixel + i * perByte;
+    for (int k = 0; k < perByte && x + k < target.end; ++k) {
+      target.put(x + k, lookup_[(scratchByte_ >> (8 - Bits * (k + 1))) & indexMask]);
+    }
   }
 }
 
@@ -139,39 +158,38 @@ void RowUnpacker::unpack24(const std::uint8_t* bytes, std::size_t arrived, std::
   std::memcpy(&pixel[whole], bytes, arrived % 3);
 }
 
-RgbaPixel RowUnpacker::split(std::uint16_t word) const {
-  auto channel = [word](MaskChannel c) { return static_cast<std::uint8_t>(((word & c.mask) >> c.shift) * 8); };
-  return RgbaPixel{channel(blue_), channel(green_), channel(red_), 0};
-}
-
-template <typename Sink>
-void RowUnpacker::unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
-                           Sink& sink) {
-  const std::size_t words = count / 2;
-  std::size_t i = 0;
-  for (; 2 * i + 1 < arrived; ++i) {
-    scratchWord_ = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    sink.put(firstPixel + i, split(scratchWord_));
+// 24 and 32 bits: blue, green, red lead each pixel; what does not arrive
+// stays white.
+void RowUnpacker::directToBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
+                              std::uint64_t pieceStart, const BgrWindow& window) const {
+  const std::size_t stride = static_cast<std::size_t>(bitDepth_ / 8);
+  const std::uint64_t first = pieceStart / stride;
+  const std::uint64_t shown = window.end > first ? std::min<std::uint64_t>(count / stride, window.end - first) : 0;
+  if (shown == 0) return;
+  std::uint8_t* to = window.at(first);
+  for (std::size_t i = 0; i < shown; ++i, bytes += stride, to += 3) {
+    const std::size_t at = stride * i;
+    if (at + stride <= arrived) {
+      to[0] = bytes[0], to[1] = bytes[1], to[2] = bytes[2];
+    } else {
+      for (std::size_t c = 0; c < 3; ++c) to[c] = at + c < arrived ? bytes[c] : 255;
+    }
   }
-  if (2 * i < arrived) {  // only the low byte of this word arrived
-    scratchWord_ = static_cast<std::uint16_t>((scratchWord_ & 0xFF00) | bytes[2 * i]);
-  }
-  if (i < words) sink.fill(firstPixel + i, firstPixel + words, split(scratchWord_));
 }
 
 // A whole piece of palette indices as blue, green, red bytes: each pixel is
 // stored as four bytes, the fourth overwritten by the next pixel.
 template <int Bits>
-void RowUnpacker::packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel, std::uint8_t* bgr,
-                              std::uint64_t columns) {
+void RowUnpacker::packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel,
+                              const BgrWindow& window) {
   constexpr int perByte = 8 / Bits;
   constexpr unsigned indexMask = (1u << Bits) - 1;
   scratchByte_ = bytes[count - 1];
-  if (firstPixel >= columns) return;
-  const std::uint64_t shown = columns - firstPixel;
+  if (firstPixel >= window.end) return;
+  const std::uint64_t shown = window.end - firstPixel;
   // Whole bytes whose pixels all show and leave a spare byte after them.
   const std::uint64_t wholeBytes = std::min<std::uint64_t>(count, (shown - 1) / perByte);
-  std::uint8_t* to = bgr + 3 * firstPixel;
+  std::uint8_t* to = window.at(firstPixel);
   if constexpr (Bits == 1) {
     for (std::size_t i = 0; i < wholeBytes; ++i, to += 24) std::memcpy(to, oneBitRuns_[bytes[i]].data(), 24);
   } else if constexpr (Bits == 4) {
@@ -195,24 +213,10 @@ void RowUnpacker::packedToBgr(const std::uint8_t* bytes, std::size_t count, std:
       }
     }
   }
-  for (std::uint64_t x = wholeBytes * perByte; x < std::min<std::uint64_t>(shown, count * perByte); ++x, to += 3) {
-    const unsigned byte = bytes[x / perByte];
-    std::memcpy(to, bgrLookup_[(byte >> (8 - Bits * (x % perByte + 1))) & indexMask].data(), 3);
-  }
-}
-
-// 8, 4 and 1 bits: each byte holds 8 / Bits palette indices, high bits first.
-template <int Bits, typename Sink>
-void RowUnpacker::unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count,
-                               std::uint64_t firstPixel, Sink& sink) {
-  constexpr int perByte = 8 / Bits;
-  constexpr unsigned indexMask = (1u << Bits) - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i < arrived) scratchByte_ = bytes[i];
-    const std::uint64_t x = firstPixel + i * perByte;
-    for (int k = 0; k < perByte && x + k < sink.width; ++k) {
-      sink.put(x + k, lookup_[(scratchByte_ >> (8 - Bits * (k + 1))) & indexMask]);
-    }
+  for (std::uint64_t x = firstPixel + wholeBytes * perByte; x < std::min(window.end, firstPixel + count * perByte);
+       ++x, to += 3) {
+    const unsigned byte = bytes[(x - firstPixel) / perByte];
+    std::memcpy(to, bgrLookup_[(byte >> (8 - Bits * ((x - firstPixel) % perByte + 1))) & indexMask].data(), 3);
   }
 }
 

@@ -19,21 +19,29 @@ struct ColourMasks {
 // piece always starts on a whole byte, word, 3- and 4-byte pixel.
 inline constexpr std::size_t kPieceBytes = 12 * 5461;
 
+// Blue, green, red bytes for the pixels first to end - 1 of a row, the
+// first of them at `bytes`; pixels outside are dropped.
+struct BgrWindow {
+  std::uint8_t* bytes;
+  std::uint64_t first;
+  std::uint64_t end;
+  std::uint8_t* at(std::uint64_t x) const { return bytes + 3 * (x - first); }
+};
+
 // Turns the stored bytes of one row piece into pixels. `arrived` of the
 // piece's `count` bytes came from the file; for the rest, 24- and 32-bit
-// pixels keep what they held (white) and lower depths repeat the last byte
-// or word that arrived, 0 if none did.
+// pixels keep what they held and lower depths repeat the last byte or word
+// that arrived, 0 if none did. Blue, green, red bytes come out as unpacking
+// into a white row would give them.
 class RowUnpacker {
  public:
   RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palette, const ColourMasks& masks);
 
+  // Into the row's pixels; 32-bit pieces are read straight into them.
   void unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
               std::span<RgbaPixel> row);
-
-  // The same piece as blue, green, red bytes of the row's first `columns`
-  // pixels, as unpack into a white row would give them.
-  void unpackBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
-                 std::uint8_t* bgr, std::uint64_t columns);
+  void unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+              const BgrWindow& window);
 
   // A piece that is not shown: only the last byte or word that arrived
   // matters, for the rows after an early end.
@@ -45,22 +53,26 @@ class RowUnpacker {
     int shift;  // brings the mask down to 31 or less
   };
   static MaskChannel channelOf(std::uint16_t mask);
+  RgbaPixel split(std::uint16_t word) const;
 
+  // The rules for every depth below 24 bits, for either kind of row.
+  template <typename Target>
+  void unpackByRule(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+                    Target& target);
+  template <typename Target>
+  void unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
+                Target& target);
+  template <int Bits, typename Target>
+  void unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
+                    Target& target);
+  // The fast paths: whole pieces of 24 bits into pixels, of 24 and 32 bits
+  // into frame bytes, of palette indices into frame bytes.
   static void unpack24(const std::uint8_t* bytes, std::size_t arrived, std::uint64_t firstPixel,
                        std::span<RgbaPixel> row);
-  RgbaPixel split(std::uint16_t word) const;
-  template <typename Sink>
-  void unpackScratchDepth(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
-                          Sink& sink);
-  template <typename Sink>
-  void unpack16(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
-                Sink& sink);
+  void directToBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
+                   const BgrWindow& window) const;
   template <int Bits>
-  void packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel, std::uint8_t* bgr,
-                   std::uint64_t columns);
-  template <int Bits, typename Sink>
-  void unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
-                    Sink& sink);
+  void packedToBgr(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstPixel, const BgrWindow& window);
 
   std::int32_t bitDepth_;
   MaskChannel red_, green_, blue_;

@@ -11,11 +11,13 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 ProgressLine::ProgressLine(std::FILE* terminal, std::uint64_t bytesPerFrame)
     : terminal_(terminal), bytesPerFrame_(bytesPerFrame), start_(Clock::now()), lastShown_(start_) {}
 
-ProgressLine::~ProgressLine() {
-  if (shown_) {
-    std::fputs("\r\033[K", terminal_);  // back to the line's start, cleared
-    std::fflush(terminal_);
-  }
+ProgressLine::~ProgressLine() { clear(); }
+
+void ProgressLine::clear() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", terminal_);  // back to the line's start, cleared
+  std::fflush(terminal_);
+  shown_ = false;
 }
 
 void ProgressLine::update(std::int32_t framesDone, std::int32_t frameCount) {

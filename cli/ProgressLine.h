@@ -17,6 +17,9 @@ class ProgressLine {
   ~ProgressLine();
 
   void update(std::int32_t framesDone, std::int32_t frameCount);
+  // Takes the line away, so that a message can stand on its own; the next
+  // update draws it again.
+  void clear();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "bitmap/BmpHeader.h"
 #include "cli/FadeThreads.h"
 #include "cli/FrameRateArgument.h"
 #include "cli/ProgressLine.h"
+#include "cli/RefusalText.h"
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
 #include "cli/ToolVersion.h"
@@ -102,31 +102,6 @@ int fail(const std::string& message) {
 int usageError(const std::string& message) {
   std::fprintf(stderr, "bmp2avi: %s\n%s", message.c_str(), kUsage);
   return 2;
-}
-
-// An entry that the conversion shows as one white pixel: a file that cannot
-// be read as a BMP image. A read that the system fails says nothing about
-// the file; the conversion stops there and says so.
-bool becomesWhitePixel(const std::string& name) {
-  errno = 0;
-  kestrio::platform::FileHandle file = kestrio::platform::openByNarrowPath(name.c_str(), "rb");
-  if (!file) return kestrio::faultOfError(errno) == kestrio::BmpFault::none;
-  kestrio::GuardedReader in(file.get());
-  const bool accepted = kestrio::readBmpHeader(in).verdict == kestrio::BmpHeaderVerdict::accepted;
-  return !accepted && in.fault() == kestrio::BmpFault::none;
-}
-
-// Names the entries that will stand in as white pixels, so a typo in the
-// list does not go unnoticed; returns how many there are.
-std::size_t warnAboutUnreadableImages(const std::vector<std::string>& names) {
-  std::size_t unreadable = 0;
-  for (std::size_t line = 0; line < names.size(); ++line) {
-    if (!becomesWhitePixel(names[line])) continue;
-    ++unreadable;
-    std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" is not a readable BMP file; it becomes a white pixel\n",
-                 line + 1, names[line].c_str());
-  }
-  return unreadable;
 }
 
 // The output may replace none of the files the job reads.
@@ -316,13 +291,6 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     }
   }
 
-  const std::size_t unreadable = warnAboutUnreadableImages(names);
-  if (unreadable == names.size()) return fail("no entry of the list is a readable BMP file; nothing was written");
-  if (o.strict && unreadable > 0) {
-    return fail(std::to_string(unreadable) + " of " + std::to_string(names.size()) +
-                " entries cannot be read, and --strict refuses them; nothing was written");
-  }
-
   const std::wstring aviPath = kestrio::cli::widePath(outputName);
   kestrio::ConversionRequest request;
   request.imageNames = &names;
@@ -333,40 +301,43 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   request.holdAndFade = holdAndFade;
   request.openDmlPastLimit = !o.avi1;
   request.frameSize = o.size;
+  request.refusedEntries =
+      o.strict ? kestrio::RefusedEntries::refused : kestrio::RefusedEntries::refusedWhenNoneReadable;
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit) {
-    const kestrio::BmpSize first = kestrio::readBmpSize(names.front().c_str());
-    const kestrio::FrameSize frame = o.size ? *o.size : kestrio::FrameSize{first.width, first.height};
-    request.frameSize = frame;
-    request.loadImage = [frame](const std::string& name, kestrio::BmpFault& fault) {
+    request.loadImage = [](kestrio::BmpRowReader& reader, kestrio::FrameSize frame, kestrio::BmpFault& fault) {
       kestrio::BitmapImage image;
+      const kestrio::BmpReport report = image.readBmp(reader);
+      fault = report.fault;
       // An entry that cannot be read stays the one white pixel it becomes
       // anywhere; a read the system failed stops the conversion.
-      if (!image.readBmp(name.c_str(), &fault)) return image;
+      if (!report.accepted()) return image;
       return kestrio::cli::fitToFrame(std::move(image), frame);
     };
   }
 #endif
   std::unique_ptr<kestrio::cli::ProgressLine> progress;
   if (!o.quiet && isatty(STDERR_FILENO)) {
-    request.progress = [&progress](std::int32_t done, std::int32_t total) {
-      if (progress) progress->update(done, total);
+    request.progress = [&progress](std::int32_t done, const kestrio::AviStreamParams& params) {
+      if (!progress) progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, params.frameBytes + 8);
+      progress->update(done, params.frameCount);
     };
   }
+  // Each entry that cannot be read is named once, with why, so a typo in
+  // the list does not go unnoticed.
+  std::size_t unreadable = 0;
+  request.refusedEntry = [&](std::size_t entry, const kestrio::BmpReport& report) {
+    ++unreadable;
+    if (progress) progress->clear();
+    const char* fate = o.strict ? "" : "; it becomes a white pixel";
+    std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" %s%s\n", entry + 1, names[entry].c_str(),
+                 kestrio::cli::describeRefusal(report).c_str(), fate);
+  };
   kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
   request.fadeAhead = &fadeThreads;
 
   kestrio::ConversionOutcome outcome;
   try {
-    if (request.progress) {
-      // The frame size is known only inside the conversion; the rate shown
-      // counts a frame's bytes as the first image's size gives them.
-      const kestrio::BmpSize first = kestrio::readBmpSize(names.front().c_str());
-      const kestrio::FrameSize frame =
-          request.frameSize ? *request.frameSize : kestrio::FrameSize{first.width, first.height};
-      progress = std::make_unique<kestrio::cli::ProgressLine>(
-          stderr, kestrio::computeFrameBytes(frame.width, frame.height) + 8);
-    }
     outcome = kestrio::convertImageList(request);
     progress.reset();
   } catch (...) {
@@ -395,6 +366,10 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     case ConversionResult::writeFailed:
       return fail("writing " + outputName + " failed (is the disk full?); the file is incomplete");
     case ConversionResult::outOfMemory: return fail("out of memory");
+    case ConversionResult::entriesRefused:
+      if (unreadable == names.size()) return fail("no entry of the list is a readable BMP file; nothing was written");
+      return fail(std::to_string(unreadable) + " of " + std::to_string(names.size()) +
+                  " entries cannot be read, and --strict refuses them; nothing was written");
     case ConversionResult::systemFailure:
       return fail("the system failed a read of an image or refused a resource (file descriptors); try again. " +
                   outputName + ", if created, is incomplete");

@@ -6,7 +6,7 @@
 #include <new>
 #include <optional>
 
-#include "bitmap/BmpHeader.h"
+#include "bitmap/BmpRowReader.h"
 #include "conversion/CrossFadeFrames.h"
 #include "conversion/FramePlan.h"
 #include "conversion/ImageList.h"
@@ -57,7 +57,7 @@ void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, 
 // Headers, every frame of the plan, and the index. Stops at the first failed
 // write, which the caller learns from out.failed(), or at the first image
 // that the system failed to read, which it returns.
-BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, const ConversionRequest& request,
+BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const ConversionRequest& request,
                         const AviStreamParams& params, const OpenDmlLayout* openDml, AviOutput& out) {
   if (openDml != nullptr) {
     openDml->writeHeaders(out);
@@ -71,7 +71,7 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
   };
   const auto endFrame = [&] {
     ++written;
-    if (request.progress) request.progress(written, params.frameCount);
+    if (request.progress) request.progress(written, params);
   };
   // Every image of a run goes through the two frame-layout buffers, kept
   // from run to run: read from its BMP file, or made by the caller.
@@ -86,7 +86,8 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
       carried.reset();
       return reused;
     }
-    return request.loadImage(state.imageNames[image], fault);
+    BmpRowReader reader = entries.open(image);
+    return request.loadImage(reader, FrameSize{params.frameWidth, params.frameHeight}, fault);
   };
   const auto& runs = plan.runs();
   for (std::size_t r = 0; r < runs.size() && !out.failed() && fault == BmpFault::none; ++r) {
@@ -112,9 +113,8 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
       }
       continue;
     }
-    const std::string& entry = state.imageNames[run.image];
     if (run.fades()) {
-      CrossFadeFrames frames(entry, state.imageNames[run.image + 1], params, fadeBuffers);
+      CrossFadeFrames frames(entries, run.image, run.image + 1, params, fadeBuffers);
       fault = frames.fault();
       if (fault != BmpFault::none) break;
       writeFadeRun(out, frames, run, request.fadeAhead, beginFrame, endFrame);
@@ -123,13 +123,14 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
     const bool neededAgain = r + 1 < runs.size() && runs[r + 1].image == run.image;
     if (run.frames == 1 && !neededAgain) {
       // A frame of its own needs no picture in memory.
+      BmpRowReader reader = entries.open(run.image);
       beginFrame();
-      fault = writeFrameChunkFromBmp(out, entry, params);
+      fault = writeFrameChunkFromBmp(out, reader, params);
       endFrame();
       continue;
     }
     // Held still: read once, and carried into the fade that follows.
-    const CrossFadeFrames held(entry, params, fadeBuffers);
+    const CrossFadeFrames held(entries, run.image, params, fadeBuffers);
     fault = held.fault();
     if (fault != BmpFault::none) break;
     for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
@@ -145,6 +146,24 @@ BmpFault writeAllFrames(const ConversionState& state, const FramePlan& plan, con
     writeAviIndex(out, params);
   }
   return fault;
+}
+
+// Judges, before anything is written, the entries that the policy asks
+// about: all of them, or up to the first that can be read.
+std::optional<ConversionResult> refusalBeforeWriting(ImageEntries& entries, RefusedEntries policy) {
+  if (policy == RefusedEntries::becomeWhitePixels) return std::nullopt;
+  bool anyReadable = false;
+  bool anyRefused = false;
+  for (std::size_t entry = 0; entry < entries.count(); ++entry) {
+    BmpRowReader reader = entries.open(entry);
+    const BmpReport report = reader.report();
+    if (report.fault != BmpFault::none) return resultOf(report.fault);
+    (report.accepted() ? anyReadable : anyRefused) = true;
+    if (entry == 0) entries.keep(0, std::move(reader));  // the first frame reads it
+    if (anyReadable && policy == RefusedEntries::refusedWhenNoneReadable) break;
+  }
+  if (!anyReadable || (anyRefused && policy == RefusedEntries::refused)) return ConversionResult::entriesRefused;
+  return std::nullopt;
 }
 
 // The input of this call that aviPath names, if any, by the file's identity,
@@ -187,9 +206,17 @@ ConversionOutcome convert(const ConversionRequest& request) {
   if (computeMicrosPerFrame(state.frameRate) == 0) return fail(ConversionResult::badFrameRate);
 
   // The first entry fixes the frame size from its headers alone, so a frame
-  // too large to write is refused before any pixel memory is touched.
-  const BmpSize frameSize = request.frameSize ? BmpSize{request.frameSize->width, request.frameSize->height}
-                                              : readBmpSize(state.imageNames.front().c_str());
+  // too large to write is refused before any pixel memory is touched; its
+  // reader is kept for the first frame.
+  ImageEntries entries(state.imageNames, request.openImage, request.refusedEntry);
+  BmpSize frameSize;
+  if (request.frameSize) {
+    frameSize = BmpSize{request.frameSize->width, request.frameSize->height};
+  } else {
+    BmpRowReader first = entries.open(0);
+    frameSize = frameSizeOf(first.report());
+    entries.keep(0, std::move(first));
+  }
   if (frameSize.fault != BmpFault::none) return fail(resultOf(frameSize.fault));
   state.frameWidth = frameSize.width;
   state.frameHeight = frameSize.height;
@@ -214,6 +241,10 @@ ConversionOutcome convert(const ConversionRequest& request) {
     if (!openDml) return fail(ConversionResult::tooLarge);
   }
 
+  if (const std::optional<ConversionResult> refusal = refusalBeforeWriting(entries, request.refusedEntries)) {
+    return fail(*refusal);
+  }
+
   platform::FileHandle file;
   std::FILE* stream = request.aviStream;
   if (stream == nullptr) {
@@ -226,7 +257,7 @@ ConversionOutcome convert(const ConversionRequest& request) {
     stream = file.get();
   }
   AviOutput out(stream);
-  const BmpFault fault = writeAllFrames(state, plan, request, params, openDml ? &*openDml : nullptr, out);
+  const BmpFault fault = writeAllFrames(entries, plan, request, params, openDml ? &*openDml : nullptr, out);
 
   bool written = out.flush();
   written = (file ? platform::closeChecked(file) : platform::flushStream(stream)) && written;

@@ -13,6 +13,7 @@
 #include "conversion/ConversionState.h"
 #include "conversion/CrossFadeFrames.h"
 #include "conversion/FadeAhead.h"
+#include "conversion/ImageEntries.h"
 
 namespace kestrio {
 
@@ -25,6 +26,17 @@ enum class ConversionResult : std::int32_t {
   outOfMemory = KESTRIOAVI_OUT_OF_MEMORY,
   systemFailure = KESTRIOAVI_SYSTEM_FAILURE,
   written = KESTRIOAVI_SUCCESS,
+  // The tool's refusal of an entry that cannot be read; the library's call
+  // never asks for one, so hosts never see it.
+  entriesRefused = -1,
+};
+
+// Which entries that cannot be read stop the conversion before anything is
+// written; the library writes each of them as a white pixel.
+enum class RefusedEntries {
+  becomeWhitePixels,
+  refusedWhenNoneReadable,
+  refused,
 };
 
 struct HoldAndFade {
@@ -50,12 +62,18 @@ struct ConversionRequest {
   std::optional<HoldAndFade> holdAndFade;                // instead of the in-between count, at the rate as given
   std::optional<FrameSize> frameSize;                    // instead of the first image's
   bool openDmlPastLimit = false;                         // an OpenDML file instead of the refusal over 2048 MiB
-  // Loads every image instead of the BMP reader (to fit it, say); frames
-  // are then never streamed from the file. It sets `fault` where the system
-  // failed the read, as the reader does, and the conversion stops there.
-  std::function<BitmapImage(const std::string& name, BmpFault& fault)> loadImage;
-  // Called after every frame written.
-  std::function<void(std::int32_t framesWritten, std::int32_t frameCount)> progress;
+  // Opens the entries; unset, they are files named by narrow paths.
+  ImageOpener openImage;
+  // Told once of each entry that the reader refuses, with why; it becomes
+  // a white pixel unless `refusedEntries` stops the conversion first.
+  RefusedEntry refusedEntry;
+  RefusedEntries refusedEntries = RefusedEntries::becomeWhitePixels;
+  // Makes every image from its opened reader instead of streaming the
+  // frames from it (to fit it to the frame, say). It sets `fault` where the
+  // system failed the read, as the reader does, and the conversion stops there.
+  std::function<BitmapImage(BmpRowReader& reader, FrameSize frame, BmpFault& fault)> loadImage;
+  // Called after every frame written, with what the file states.
+  std::function<void(std::int32_t framesWritten, const AviStreamParams& params)> progress;
   // Blends fade steps ahead on the caller's threads; unset, the conversion
   // blends every frame as it writes it.
   FadeAhead* fadeAhead = nullptr;

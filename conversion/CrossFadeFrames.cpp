@@ -21,13 +21,16 @@ void clearRowFrom(std::uint8_t* row, std::size_t from, std::size_t rowBytes) {
 // An image's stored rows, bottom row first, read from its BMP file;
 class CrossFadeFrames::FileRows {
  public:
-  explicit FileRows(const std::string& entry) : reader_(entry.c_str()) {}
-  bool readable() const { return reader_.opening() == BmpRowReader::Opening::accepted; }
+  explicit FileRows(BmpRowReader reader) : reader_(std::move(reader)) {}
+  bool readable() const { return reader_.accepted(); }
   std::int32_t width() const { return reader_.width(); }
   std::int32_t height() const { return reader_.height(); }
-  void readRowAsBgr(std::uint8_t* bgr, std::int32_t columns) { reader_.readRowAsBgr(bgr, columns); }
-  void skipRow() { reader_.skipRow(); }
-  BmpFault fault() const { return reader_.fault(); }
+  void readRowAsBgr(std::uint8_t* bgr, std::int32_t columns) {
+    reader_.readRow(FrameRow{bgr, static_cast<std::uint64_t>(columns)});
+  }
+  void skipRow() { reader_.readRow(SkippedRow{}); }
+  BmpFault fault() const { return reader_.report().fault; }
+  BmpReport report() const { return reader_.report(); }
 
  private:
   BmpRowReader reader_;
@@ -66,43 +69,48 @@ CrossFadeFrames::CrossFadeFrames(const BitmapImage& current, const BitmapImage& 
   readSampledRows(nextRows, currentSize, buffers_.next_);
 }
 
-CrossFadeFrames::CrossFadeFrames(const std::string& held, const AviStreamParams& params, FadeBuffers& buffers)
+CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t held, const AviStreamParams& params,
+                                 FadeBuffers& buffers)
     : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
-  takeOwnRows(held);
+  takeOwnRows(entries, held);
   coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
 }
 
-CrossFadeFrames::CrossFadeFrames(const std::string& current, const std::string& next, const AviStreamParams& params,
-                                 FadeBuffers& buffers)
+CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t current, std::size_t next,
+                                 const AviStreamParams& params, FadeBuffers& buffers)
     : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
-  const Size currentSize = takeOwnRows(current);
+  const Size currentSize = takeOwnRows(entries, current);
   coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
   buffers_.nextHeld_ = {};  // until the rows are in
-  FileRows nextRows(next);
+  FileRows nextRows(entries.open(next));
   const Size nextSize = readSampledRows(nextRows, currentSize, buffers_.next_);
   // Carried into the next pair, which starts with this entry, when its rows
   // are those it would read for itself.
   const bool ownLayout =
       nextSize.height == currentSize.height && std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
-  buffers_.nextHeld_ = ownLayout ? FadeBuffers::Held{true, next, nextSize.width, nextSize.height} : FadeBuffers::Held{};
+  buffers_.nextHeld_ = ownLayout ? FadeBuffers::Held{true, entries.name(next), nextSize.width, nextSize.height,
+                                                     nextRows.report()}
+                                 : FadeBuffers::Held{};
 }
 
-CrossFadeFrames::Size CrossFadeFrames::takeOwnRows(const std::string& entry) {
+CrossFadeFrames::Size CrossFadeFrames::takeOwnRows(ImageEntries& entries, std::size_t index) {
+  const std::string& entry = entries.name(index);
   if (buffers_.nextHeld_.is(entry)) {
     // The last pair's next image, already in this frame's layout.
     buffers_.current_.swap(buffers_.next_);
     std::swap(buffers_.currentHeld_, buffers_.nextHeld_);
   }
   if (buffers_.currentHeld_.is(entry)) {
+    entries.note(index, buffers_.currentHeld_.report);  // the same name at another place in the list
     const Size size{buffers_.currentHeld_.width, buffers_.currentHeld_.height};
     coveredRows_ = std::min(size.height, params_.frameHeight);
     coveredColumns_ = std::min(size.width, params_.frameWidth);
     return size;
   }
   buffers_.currentHeld_ = {};  // until the rows are in
-  FileRows rows(entry);
+  FileRows rows(entries.open(index));
   const Size size = readOwnRows(rows, buffers_.current_);
-  buffers_.currentHeld_ = {true, entry, size.width, size.height};
+  buffers_.currentHeld_ = {true, entry, size.width, size.height, rows.report()};
   return size;
 }
 

@@ -7,6 +7,7 @@
 #include "bitmap/BmpFault.h"
 #include "conversion/AviWriter.h"
 #include "conversion/CrossFadeKernels.h"
+#include "conversion/ImageEntries.h"
 
 namespace kestrio {
 
@@ -17,12 +18,13 @@ class FadeBuffers {
  private:
   friend class CrossFadeFrames;
   // An entry that a buffer holds in its own frame layout, with its size as
-  // readBmp would leave it.
+  // readBmp would leave it and the reader's verdict on it.
   struct Held {
     bool held = false;
     std::string entry;
     std::int32_t width = 1;
     std::int32_t height = 1;
+    BmpReport report;
     bool is(const std::string& name) const { return held && entry == name; }
   };
   std::vector<std::uint8_t> current_;
@@ -41,12 +43,12 @@ class FadeBuffers {
 // takes for them. Each step then blends the two buffers byte by byte.
 class CrossFadeFrames {
  public:
-  CrossFadeFrames(const std::string& current, const std::string& next, const AviStreamParams& params,
+  CrossFadeFrames(ImageEntries& entries, std::size_t current, std::size_t next, const AviStreamParams& params,
                   FadeBuffers& buffers);
   // One entry held still: only its step 0, the frame of the entry itself,
   // read into the buffers once for all of its frames and for a pair that
   // starts with it.
-  CrossFadeFrames(const std::string& held, const AviStreamParams& params, FadeBuffers& buffers);
+  CrossFadeFrames(ImageEntries& entries, std::size_t held, const AviStreamParams& params, FadeBuffers& buffers);
   // The same frames of two images already in memory (loaded and fitted by
   // the tool, say), read the same way.
   CrossFadeFrames(const BitmapImage& current, const BitmapImage& next, const AviStreamParams& params,
@@ -80,7 +82,7 @@ class CrossFadeFrames {
   class FileRows;
   class ImageRows;
   // The entry's own rows into the current buffer, unless a buffer holds them.
-  Size takeOwnRows(const std::string& entry);
+  Size takeOwnRows(ImageEntries& entries, std::size_t entry);
   template <typename Rows>
   Size readOwnRows(Rows& reader, std::vector<std::uint8_t>& rows);
   // Returns the next image's size as readBmp would leave it.

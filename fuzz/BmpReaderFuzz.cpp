@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "bitmap/BitmapImage.h"
-#include "bitmap/BmpHeader.h"
+#include "bitmap/BmpRowReader.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -33,9 +33,9 @@ bool samePicture(const BitmapImage& a, const BitmapImage& b) {
 
 void checkInvariants(const BitmapImage& image) {
   require(image.getWidth() >= 1 && image.getHeight() >= 1, "width and height are at least 1");
-  require(std::int64_t{image.getWidth()} * image.getHeight() <= BitmapImage::kMaxPixels, "the grid is within the cap");
-  require(BitmapImage::isSupportedDepth(image.getBitDepth()), "the depth is a supported one");
-  const bool paletteDepth = BitmapImage::hasPaletteDepth(image.getBitDepth());
+  require(std::int64_t{image.getWidth()} * image.getHeight() <= kestrio::bmp::kMaxPixels, "the grid is within the cap");
+  require(kestrio::bmp::isSupportedDepth(image.getBitDepth()), "the depth is a supported one");
+  const bool paletteDepth = kestrio::bmp::hasPaletteDepth(image.getBitDepth());
   require(image.hasPalette() == paletteDepth, "a palette exactly at 1, 4 and 8 bits");
   require(paletteDepth || image.palette().empty(), "no palette entries at 16 bits and above");
   require(image.palette().size() <= (std::size_t{1} << std::min(image.getBitDepth(), 8)),
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kestrio::fuzzing::writeFile(path, bytes);
 
   BitmapImage fresh;
-  const bool loaded = fresh.readBmp(path.c_str());
+  const bool loaded = fresh.readBmp(path.c_str()).accepted();
   checkInvariants(fresh);
   const auto width = static_cast<std::int32_t>(kestrio::fuzzing::fieldAt(bytes, 18));
   const auto height = static_cast<std::int32_t>(kestrio::fuzzing::fieldAt(bytes, 22));
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The frame size of a conversion: what the load leaves, without the cap.
   const kestrio::BmpSize headerSize = kestrio::readBmpSize(path.c_str());
-  const bool overCap = width > 0 && height > 0 && std::int64_t{width} * height > BitmapImage::kMaxPixels;
+  const bool overCap = width > 0 && height > 0 && std::int64_t{width} * height > kestrio::bmp::kMaxPixels;
   if (!overCap) {
     require(headerSize.width == fresh.getWidth() && headerSize.height == fresh.getHeight(),
             "readBmpSize agrees with readBmp");
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A reused image: the previous input's image is overwritten in place.
   static BitmapImage reused;
-  const bool reloaded = reused.readBmp(path.c_str());
+  const bool reloaded = reused.readBmp(path.c_str()).accepted();
   require(reloaded == loaded, "a reused image loads as a new one does");
   if (loaded) {
     require(reused.xPixelsPerMeter() == fresh.xPixelsPerMeter() && reused.yPixelsPerMeter() == fresh.yPixelsPerMeter(),

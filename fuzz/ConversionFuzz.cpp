@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "bitmap/BmpHeader.h"
+#include "bitmap/BmpRowReader.h"
 #include "conversion/AviLayout.h"
 #include "conversion/ConversionEntry.h"
 #include "conversion/ImageList.h"

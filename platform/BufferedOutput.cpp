@@ -8,7 +8,7 @@
 namespace kestrio::platform {
 
 BufferedOutput::BufferedOutput(std::FILE* file, std::size_t capacity)
-    : file_(file), buffer_(std::max<std::size_t>(capacity, 64)) {}
+    : file_(file), buffer_(std::max(capacity, kMinimumCapacity)) {}
 
 void BufferedOutput::write(const void* bytes, std::size_t count) {
   const auto* from = static_cast<const std::uint8_t*>(bytes);

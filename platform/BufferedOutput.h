@@ -14,6 +14,9 @@ namespace kestrio::platform {
 class BufferedOutput {
  public:
   static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
+  // Room for a frame row's piece of at least a thousand pixels, whatever
+  // the caller asks for.
+  static constexpr std::size_t kMinimumCapacity = 4096;
 
   explicit BufferedOutput(std::FILE* file, std::size_t capacity = kDefaultCapacity);
   BufferedOutput(const BufferedOutput&) = delete;

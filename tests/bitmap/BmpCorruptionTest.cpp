@@ -50,10 +50,10 @@ Verdict verdictOf(const Bytes& file) {
   if (fieldAt(file, 0, 2) != 0x4D42) return Verdict::notBmp;
   const Layout layout(file);
   const std::uint32_t compression = fieldAt(file, 30);
-  const bool depthOk = BitmapImage::isSupportedDepth(layout.bitCount);
+  const bool depthOk = bmp::isSupportedDepth(layout.bitCount);
   const bool compressionOk = compression == 0 || (compression == 3 && layout.bitCount == 16);
   const bool sizeOk =
-      layout.width > 0 && layout.height > 0 && std::int64_t{layout.width} * layout.height <= BitmapImage::kMaxPixels;
+      layout.width > 0 && layout.height > 0 && std::int64_t{layout.width} * layout.height <= bmp::kMaxPixels;
   return depthOk && compressionOk && sizeOk ? Verdict::accepted : Verdict::refused;
 }
 
@@ -157,7 +157,7 @@ TEST_P(EverySample, EverySingleByteCorruptionIsReadByTheRules) {
       ASSERT_EQ(image.getWidth(), now.width);
       ASSERT_EQ(image.getHeight(), now.height);
       ASSERT_EQ(image.getBitDepth(), now.bitCount);
-      EXPECT_EQ(image.hasPalette(), BitmapImage::hasPaletteDepth(now.bitCount));
+      EXPECT_EQ(image.hasPalette(), bmp::hasPaletteDepth(now.bitCount));
       EXPECT_LE(image.palette().size(), 256u);
       const auto position = static_cast<std::int64_t>(at);
       if (position < 54 || (position >= 54 && position < layout.offBits && !whole_.hasPalette())) continue;

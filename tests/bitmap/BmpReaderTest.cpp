@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bitmap/BmpHeader.h"
+#include "bitmap/BmpRowReader.h"
 #include "tests/support/BmpTestFiles.h"
 #include "tests/support/Matchers.h"
 
@@ -229,10 +229,10 @@ TEST(BmpReader, FilesThatAreNotThereOrNotBmp) {
     EXPECT_EQ(fresh.xPixelsPerMeter(), 0);
   }
   BitmapImage missing;
-  EXPECT_FALSE(missing.readBmp((files.folder().path() + "/no such file.bmp").c_str()));
+  EXPECT_FALSE(missing.readBmp((files.folder().path() + "/no such file.bmp").c_str()).accepted());
   expectReset(missing);
   BitmapImage folder;
-  EXPECT_FALSE(folder.readBmp(files.folder().path().c_str()));
+  EXPECT_FALSE(folder.readBmp(files.folder().path().c_str()).accepted());
   expectReset(folder);
 }
 

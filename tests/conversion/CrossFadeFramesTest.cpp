@@ -63,7 +63,9 @@ void expectFramesOfCrossFade(const std::string& current, const std::string& next
   BitmapImage from, to;
   from.readBmp(current.c_str());
   to.readBmp(next.c_str());
-  CrossFadeFrames frames(current, next, p, buffers);
+  const std::vector<std::string> names{current, next};
+  ImageEntries entries(names, {}, {});
+  CrossFadeFrames frames(entries, 0, 1, p, buffers);
   FadeBuffers ownBuffers;
   CrossFadeFrames fromImages(from, to, p, ownBuffers);  // as the tool fades images it loaded itself
   for (const auto& stepOfCount : kSteps) {
@@ -169,7 +171,8 @@ TEST(CrossFadeFrames, HeldEntriesAreTheirOwnFramesAndCarryIntoTheirPairs) {
       image.readBmp(entries[k].c_str());
       const Bytes expected =
           testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
-      CrossFadeFrames held(entries[k], p, buffers);
+      ImageEntries listed(entries, {}, {});
+      CrossFadeFrames held(listed, k, p, buffers);
       for (int repeat = 0; repeat < 2; ++repeat) {
         const Bytes written =
             testing::bytesWrittenBy([&](platform::BufferedOutput& out) { held.writeFrame(out, 0, 1); });

@@ -56,8 +56,8 @@ TEST_F(HoldAndFadeConversion, FramesAreTheHeldImagesAndTheReferenceBlend) {
   request.frameRateHundredths = 1000;
   request.holdAndFade = HoldAndFade{2, 3};
   std::vector<std::int32_t> reported;
-  request.progress = [&reported](std::int32_t done, std::int32_t total) {
-    EXPECT_EQ(total, 2 + 3 + 2 + 3 + 2);
+  request.progress = [&reported](std::int32_t done, const AviStreamParams& params) {
+    EXPECT_EQ(params.frameCount, 2 + 3 + 2 + 3 + 2);
     reported.push_back(done);
   };
   const ConversionOutcome outcome = convertImageList(request);

@@ -7,7 +7,7 @@
 #include <functional>
 #include <iostream>
 
-#include "bitmap/BmpHeader.h"
+#include "bitmap/BmpRowReader.h"
 #include "conversion/ImageList.h"
 #include "tests/conversion/ConversionFixture.h"
 #include "tests/support/BmpTestFiles.h"
@@ -93,7 +93,7 @@ TEST(HostileHeaders, ClaimedSizesAllocateNoMoreThanTheGridTheRulesAllow) {
     const std::string path = files.write(headersOnly(c.width, c.height, c.bitCount));
     const std::int64_t growth = peakGrowthKiB([&path, &c] {
       BitmapImage image;
-      if (image.readBmp(path.c_str()) != c.accepted) _exit(2);
+      if (image.readBmp(path.c_str()).accepted() != c.accepted) _exit(2);
     });
     ASSERT_GE(growth, 0) << "the load in the child failed or gave the wrong verdict";
     const std::int64_t gridKiB = c.accepted ? std::int64_t{c.width} * c.height * 4 / 1024 : 0;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bitmap/BmpHeader.h"
+#include "bitmap/BmpRowReader.h"
 #include "conversion/StreamedFrame.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
@@ -26,8 +26,10 @@ void expectSameFrames(const std::string& path, std::int32_t w, std::int32_t h, c
         testing::frameParams(w + 2, h + 3)}) {
     const Bytes fromImage =
         testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
-    const Bytes streamed =
-        testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunkFromBmp(out, path, p); });
+    const Bytes streamed = testing::bytesWrittenBy([&](platform::BufferedOutput& out) {
+      BmpRowReader reader(path.c_str());
+      writeFrameChunkFromBmp(out, reader, p);
+    });
     ASSERT_EQ(streamed, fromImage) << what << " in a " << p.frameWidth << " x " << p.frameHeight << " frame";
   }
 }
@@ -38,7 +40,7 @@ TEST(StreamedFrame, MatchesTheLoadedImageForEveryCutAndCorruptHeader) {
   for (const testing::SampleBmp& sample : testing::sampleBmps()) {
     BitmapImage original;
     testing::writeFileBytes(path, sample.bytes);
-    ASSERT_TRUE(original.readBmp(path.c_str()));
+    ASSERT_TRUE(original.readBmp(path.c_str()).accepted());
     const std::int32_t w = original.getWidth(), h = original.getHeight();
     for (std::size_t length = 0; length <= sample.bytes.size(); ++length) {
       testing::writeFileBytes(path,

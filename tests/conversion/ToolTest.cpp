@@ -56,7 +56,8 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
   const auto warned =
       run(shellQuoted(writeList({path("a.bmp"), path("missing.bmp")}, "half.txt")) + " " + shellQuoted(path("w.avi")));
   EXPECT_EQ(warned.exitStatus, 0);
-  EXPECT_NE(warned.output.find("warning: entry 2 \"" + path("missing.bmp") + "\" is not a readable BMP file"),
+  EXPECT_NE(warned.output.find("warning: entry 2 \"" + path("missing.bmp") +
+                               "\" cannot be opened (No such file or directory); it becomes a white pixel\n"),
             std::string::npos)
       << warned.output;
   EXPECT_NE(warned.output.find(" bytes, 1 entry became a white pixel\n"), std::string::npos) << warned.output;
@@ -66,6 +67,56 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
   EXPECT_EQ(split.exitStatus, 0);
   EXPECT_NE(split.output.find("warning: line 2 of the list has 999 bytes or more"), std::string::npos) << split.output;
   EXPECT_NE(split.output.find(": 3 frames"), std::string::npos) << split.output;
+}
+
+// Each entry that cannot be read is named once, with what keeps it out, as
+// it is read: a 40000 x 40000 entry too, which only the pixel cap refuses.
+TEST_F(Tool, SaysWhyEachEntryIsNotRead) {
+  struct Case {
+    const char* name;
+    testing::BmpLayout layout;
+    std::string reason;
+  };
+  auto layout = [](std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression = 0,
+                   std::uint32_t infoSize = 40) {
+    testing::BmpLayout l;
+    l.width = width, l.height = height, l.bitCount = bitCount, l.compression = compression, l.infoSize = infoSize;
+    return l;
+  };
+  const std::vector<Case> cases{
+      {"logo.bmp", testing::withMasks(layout(2, 2, 32), 0xFF0000, 0xFF00, 0xFF),
+       "is a 32-bit BMP with colour masks, which is not read"},
+      {"rle.bmp", layout(2, 2, 8, 1), "is a run-length coded BMP, which is not read"},
+      {"topdown.bmp", layout(2, -2, 24), "stores its top row first (a negative height), which is not read"},
+      {"os2.bmp", layout(2, 2, 24, 7, 12), "has an OS/2 bitmap header, which is not read"},
+      {"twobit.bmp", layout(2, 2, 2), "has 2 bits per pixel, which is not read (1, 4, 8, 16, 24 and 32 are)"},
+      {"huge.bmp", layout(40000, 40000, 24), "has 40000 x 40000 pixels, more than the 1073741824 that are read"},
+      {"photo.bmp", layout(2, 2, 24, 4), "holds a JPEG picture, which is not read"},
+      {"empty.bmp", layout(0, 2, 24), "has no pixels (0 x 2)"}};
+  std::vector<std::string> entries{solidImage("a.bmp", 2, 2, 0x102030)};
+  for (const Case& c : cases) {
+    testing::writeFileBytes(path(c.name), testing::encodeBmp(c.layout));
+    entries.push_back(path(c.name));
+  }
+  testing::writeFileBytes(path("notes.bmp"), {'h', 'e', 'l', 'l', 'o'});
+  testing::writeFileBytes(path("cut.bmp"), {'B', 'M', 0, 0, 0});
+  entries.push_back(path("notes.bmp"));
+  entries.push_back(path("cut.bmp"));
+  entries.push_back(path("logo.bmp"));  // named again at its own place
+  const auto result = run("--in-between 2 " + shellQuoted(writeList(entries)) + " " + shellQuoted(path("w.avi")));
+  ASSERT_EQ(result.exitStatus, 0) << result.output;
+  auto expectWarning = [&](std::size_t entry, const std::string& reason) {
+    const std::string line = "bmp2avi: warning: entry " + std::to_string(entry) + " \"" + entries[entry - 1] + "\" " +
+                             reason + "; it becomes a white pixel\n";
+    const std::size_t at = result.output.find(line);
+    EXPECT_NE(at, std::string::npos) << line << result.output;
+    EXPECT_EQ(result.output.find(line, at + 1), std::string::npos) << "told twice: " << line;
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) expectWarning(k + 2, cases[k].reason);
+  expectWarning(cases.size() + 2, "is not a BMP file");
+  expectWarning(cases.size() + 3, "ends inside its BMP headers");
+  expectWarning(cases.size() + 4, cases[0].reason);
+  EXPECT_NE(result.output.find(", 11 entries became white pixels\n"), std::string::npos) << result.output;
 }
 
 // No work starts and no file changes when the output would replace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ inline std::vector<RgbaPixel> pixelsOf(const BitmapImage& image) {
   return pixels;
 }
 
-// Writes BMP bytes into a scratch folder and reads them back.
+// Loads BMP bytes from memory, or writes them into a scratch folder for
+// what must open a file.
 class BmpFiles {
  public:
   std::string write(const std::vector<std::uint8_t>& bytes, const std::string& name = "image.bmp") {
@@ -31,7 +33,9 @@ class BmpFiles {
     return path;
   }
 
-  bool load(BitmapImage& image, const std::vector<std::uint8_t>& bytes) { return image.readBmp(write(bytes).c_str()); }
+  static bool load(BitmapImage& image, const std::vector<std::uint8_t>& bytes) {
+    return image.readBmp(std::make_unique<MemorySource>(bytes)).accepted();
+  }
 
   const ScratchFolder& folder() const { return folder_; }
 

@@ -1,0 +1,34 @@
+#include "conversion/ImageEntries.h"
+
+#include <utility>
+
+namespace kestrio {
+
+ImageEntries::ImageEntries(const std::vector<std::string>& names, ImageOpener opener, RefusedEntry refused)
+    : names_(names), opener_(std::move(opener)), refused_(std::move(refused)), told_(names.size(), false) {}
+
+BmpRowReader ImageEntries::open(std::size_t entry) {
+  if (kept_ && keptEntry_ == entry) {
+    BmpRowReader reader = std::move(*kept_);
+    kept_.reset();
+    return reader;
+  }
+  const char* path = names_[entry].c_str();
+  BmpRowReader reader(opener_ ? opener_(names_[entry]) : openBmpFile(path));
+  note(entry, reader.report());
+  return reader;
+}
+
+void ImageEntries::keep(std::size_t entry, BmpRowReader reader) {
+  keptEntry_ = entry;
+  kept_.emplace(std::move(reader));
+}
+
+void ImageEntries::note(std::size_t entry, const BmpReport& report) {
+  // A read the system failed says nothing of the file: the conversion stops.
+  if (report.accepted() || report.fault != BmpFault::none || told_[entry]) return;
+  told_[entry] = true;
+  if (refused_) refused_(entry, report);
+}
+
+}  // namespace kestrio
