@@ -103,7 +103,9 @@ void BmpRowReader::decodeRow(Sink sink) {
   // After the end, 24- and 32-bit rows keep what they hold; lower depths
   // still repeat the last byte or word, which a skipped row leaves alone.
   if (in_->atEnd() && (depth >= 24 || skipped)) {
-    if constexpr (std::is_same_v<Sink, FrameRow>) std::memset(sink.bytes, 255, 3 * sink.columns);
+    if constexpr (std::is_same_v<Sink, FrameRow>) {
+      if (sink.columns > 0) std::memset(sink.bytes, 255, 3 * sink.columns);
+    }
     if constexpr (toOutput) writeWhite(sink.out, 3 * sink.columns);
     return;
   }

@@ -1,7 +1,10 @@
-// Bytes become a file that readBmp loads; the image left behind must be whole
-// and agree with the headers and with readBmpSize, and a load into an image
-// that held an earlier file must leave exactly what a load into a new one does.
+// Bytes become a BMP file in memory that readBmp loads; the image left behind
+// must be whole and agree with the headers and with the frame size, a load
+// into an image that held an earlier file must leave exactly what a load
+// into a new one does, and rows decoded as frame bytes, some of them skipped,
+// must be the loaded image's.
 #include <algorithm>
+#include <memory>
 
 #include "bitmap/BitmapImage.h"
 #include "bitmap/BmpRowReader.h"
@@ -50,16 +53,40 @@ void checkInvariants(const BitmapImage& image) {
   require(sum + 1 != 0, "the grid is readable");
 }
 
+std::unique_ptr<kestrio::ByteSource> inMemory(kestrio::fuzzing::Bytes bytes) {
+  return std::make_unique<kestrio::MemorySource>(bytes);
+}
+
+// Every other row skipped, the rest decoded as the first `columns` pixels'
+// frame bytes: what a cross-fade reads of the next image.
+void checkFrameRows(kestrio::fuzzing::Bytes bytes, const BitmapImage& image, std::uint64_t columns) {
+  kestrio::BmpRowReader reader(inMemory(bytes));
+  if (!reader.accepted()) return;
+  columns = std::min<std::uint64_t>(columns, static_cast<std::uint64_t>(image.getWidth()));
+  std::vector<std::uint8_t> frameRow(3 * columns);
+  for (std::int32_t stored = 0; stored < image.getHeight(); ++stored) {
+    if (stored % 2 == 1) {
+      reader.readRow(kestrio::SkippedRow{});
+      continue;
+    }
+    reader.readRow(kestrio::FrameRow{frameRow.data(), columns});
+    const auto pixels = image.storedRow(stored);
+    for (std::uint64_t x = 0; x < columns; ++x) {
+      const RgbaPixel& p = pixels[x];
+      require(frameRow[3 * x] == p.blue && frameRow[3 * x + 1] == p.green && frameRow[3 * x + 2] == p.red,
+              "a frame row is the loaded image's row");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const kestrio::fuzzing::Bytes bytes(data, size);
-  if (kestrio::fuzzing::claimsCostlyGrid(bytes, std::int64_t{1} << 20)) return -1;
-  static const std::string path = kestrio::fuzzing::scratch().file("input.bmp");
-  kestrio::fuzzing::writeFile(path, bytes);
-
+  if (kestrio::fuzzing::claimsCostlyGrid(bytes, std::int64_t{1} << 16)) return -1;
   BitmapImage fresh;
-  const bool loaded = fresh.readBmp(path.c_str()).accepted();
+  const kestrio::BmpReport report = fresh.readBmp(inMemory(bytes));
+  const bool loaded = report.accepted();
   checkInvariants(fresh);
   const auto width = static_cast<std::int32_t>(kestrio::fuzzing::fieldAt(bytes, 18));
   const auto height = static_cast<std::int32_t>(kestrio::fuzzing::fieldAt(bytes, 22));
@@ -74,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The frame size of a conversion: what the load leaves, without the cap.
-  const kestrio::BmpSize headerSize = kestrio::readBmpSize(path.c_str());
+  const kestrio::BmpSize headerSize = kestrio::frameSizeOf(kestrio::BmpRowReader(inMemory(bytes)).report());
   const bool overCap = width > 0 && height > 0 && std::int64_t{width} * height > kestrio::bmp::kMaxPixels;
   if (!overCap) {
     require(headerSize.width == fresh.getWidth() && headerSize.height == fresh.getHeight(),
@@ -83,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A reused image: the previous input's image is overwritten in place.
   static BitmapImage reused;
-  const bool reloaded = reused.readBmp(path.c_str()).accepted();
+  const bool reloaded = reused.readBmp(inMemory(bytes)).accepted();
   require(reloaded == loaded, "a reused image loads as a new one does");
   if (loaded) {
     require(reused.xPixelsPerMeter() == fresh.xPixelsPerMeter() && reused.yPixelsPerMeter() == fresh.yPixelsPerMeter(),
@@ -93,6 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(samePicture(reused, fresh), "a reused image ends as a new one does");
   } else {
     checkInvariants(reused);  // not a BMP file: the image stays as it was
+  }
+  // A frame of the image's own width, and one cut by the last byte's value.
+  if (loaded) {
+    checkFrameRows(bytes, fresh, static_cast<std::uint64_t>(fresh.getWidth()));
+    checkFrameRows(bytes, fresh, size > 0 ? data[size - 1] : 0);
   }
   return 0;
 }

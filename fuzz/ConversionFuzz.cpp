@@ -1,12 +1,13 @@
-// Bytes become a conversion: the first two give the frame rate and the
-// in-between count, the rest is split at "@@@@" into an image list and up to
-// four images, saved as "0" to "3" beside a folder "d". The call must return
-// one of its defined results and, on success, leave a file whose every size
-// agrees with its headers and with the list.
+// Bytes become a conversion, all in memory: the first two give the frame
+// rate and the in-between count, the rest is split at "@@@@" into an image
+// list and up to four images, named "0" to "3"; every other name is a file
+// that does not exist. The call must return one of its defined results and,
+// on success, write a file whose every size agrees with its headers and
+// with the list.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "bitmap/BmpRowReader.h"
@@ -14,7 +15,6 @@
 #include "conversion/ConversionEntry.h"
 #include "conversion/ImageList.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/WideText.h"
 
 namespace {
 
@@ -46,11 +46,40 @@ bool fourCCAt(const std::vector<std::uint8_t>& file, std::uint64_t offset, std::
          std::equal(code.begin(), code.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
+// A name that no image of the input has.
+class MissingFile final : public kestrio::ByteSource {
+ public:
+  std::size_t read(void*, std::size_t) override { return 0; }
+  bool opened() const override { return false; }
+  int openError() const override { return ENOENT; }
+};
+
+std::unique_ptr<kestrio::ByteSource> openPart(const std::vector<Bytes>& parts, const std::string& name) {
+  for (std::size_t k = 0; k < kMaxImages && k + 1 < parts.size(); ++k) {
+    if (name == std::to_string(k)) return std::make_unique<kestrio::MemorySource>(parts[k + 1]);
+  }
+  return std::make_unique<MissingFile>();
+}
+
+// What a conversion writes into memory, released on every path.
+struct MemoryOutput {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&bytes, &size);
+  ~MemoryOutput() {
+    if (stream != nullptr) std::fclose(stream);
+    std::free(bytes);
+  }
+  std::vector<std::uint8_t> closed() {
+    require(std::fclose(stream) == 0, "the memory output closes");
+    stream = nullptr;
+    return {bytes, bytes + size};
+  }
+};
+
 // Reads the written file as a player would and checks each size it states.
-void checkWrittenFile(const std::string& path, const kestrio::ConversionOutcome& outcome, std::uint64_t expectedFrames,
-                      kestrio::BmpSize expectedSize) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+void checkWrittenFile(const std::vector<std::uint8_t>& file, const kestrio::ConversionOutcome& outcome,
+                      std::uint64_t expectedFrames, kestrio::BmpSize expectedSize) {
   require(file.size() == outcome.fileBytes, "the file is as long as the call says");
   require(fourCCAt(file, 0, "RIFF") && fourCCAt(file, 8, "AVI "), "a RIFF AVI file");
   require(u32At(file, 4) + std::uint64_t{8} == file.size(), "the RIFF size covers the file");
@@ -99,29 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kestrio::fuzzing::claimsCostlyGrid(parts[k], 1 << 16)) return -1;
   }
 
-  const auto& folder = kestrio::fuzzing::scratch();
-  static const bool prepared = [&folder] {
-    std::filesystem::create_directory(folder.file("d"));
-    return std::filesystem::current_path(folder.path()), true;  // list names are relative to it
-  }();
-  (void)prepared;
-  for (std::size_t k = 0; k < kMaxImages; ++k) {
-    const std::string name = std::to_string(k);
-    if (k + 1 < parts.size()) {
-      kestrio::fuzzing::writeFile(folder.file(name), parts[k + 1]);
-    } else {
-      std::filesystem::remove(folder.file(name));
-    }
-  }
-  const std::string listPath = folder.file("list.txt"), aviPath = folder.file("out.avi");
-  kestrio::fuzzing::writeFile(listPath, list);
-  std::filesystem::remove(aviPath);
+  std::FILE* listStream = fmemopen(const_cast<std::uint8_t*>(list.data()), list.size(), "rb");
+  if (listStream == nullptr) return -1;  // an empty list has no stream in memory
+  const auto entries = kestrio::readImageListFrom(listStream);
+  std::fclose(listStream);
+  require(entries.has_value(), "a list in memory reads");
 
-  const std::wstring wideList = kestrio::platform::wideFromUtf8(listPath);
-  const std::wstring wideAvi = kestrio::platform::wideFromUtf8(aviPath);
+  MemoryOutput output;
+  require(output.stream != nullptr, "the memory output opens");
   kestrio::ConversionRequest request;
-  request.listPath = wideList.c_str();
-  request.aviPath = wideAvi.c_str();
+  request.imageNames = &*entries;
+  request.aviStream = output.stream;
+  request.openImage = [&parts](const std::string& name) { return openPart(parts, name); };
   request.frameRateHundredths = static_cast<std::int8_t>(data[0]);
   request.inBetweenCount = static_cast<std::int8_t>(data[1]) % 5;
   const kestrio::ConversionOutcome outcome = kestrio::convertImageList(request);
@@ -129,17 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using kestrio::ConversionResult;
   const ConversionResult result = outcome.result;
   require(result == ConversionResult::written || result == ConversionResult::tooLarge ||
-              result == ConversionResult::listUnusable || result == ConversionResult::badFrameRate ||
-              result == ConversionResult::systemFailure,  // an entry may name a device that fails its reads
+              result == ConversionResult::listUnusable || result == ConversionResult::badFrameRate,
           "the result is one that this input can have");
-  if (result == ConversionResult::systemFailure) return 0;
+  const std::vector<std::uint8_t> file = output.closed();
   if (result != ConversionResult::written) {
-    require(!std::filesystem::exists(aviPath), "a refused call creates nothing");
+    require(file.empty(), "a refused call writes nothing");
     return 0;
   }
-  const std::vector<std::string> entries = *kestrio::readImageList(wideList.c_str());
   const std::uint64_t perImage = request.inBetweenCount > 1 ? static_cast<std::uint64_t>(request.inBetweenCount) : 1;
-  checkWrittenFile(aviPath, outcome, (entries.size() - 1) * perImage + 1,
-                   kestrio::readBmpSize(entries.front().c_str()));
+  checkWrittenFile(file, outcome, (entries->size() - 1) * perImage + 1,
+                   kestrio::frameSizeOf(kestrio::BmpRowReader(openPart(parts, entries->front())).report()));
   return 0;
 }
