@@ -30,7 +30,7 @@ void BufferedOutput::writeZeros(std::size_t count) {
 
 void BufferedOutput::writeLarge(const void* bytes, std::size_t count) {
   if (!flush() || count == 0) return;
-  failed_ = std::fwrite(bytes, 1, count, file_) != count || std::fflush(file_) != 0;
+  failed_ = !writeBytes(file_, bytes, count) || !flushStream(file_);
 }
 
 std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {
