@@ -121,7 +121,7 @@ BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const Conv
       continue;
     }
     const bool neededAgain = r + 1 < runs.size() && runs[r + 1].image == run.image;
-    if (run.frames == 1 && !neededAgain) {
+    if (run.frames == 1 && !neededAgain && !fadeBuffers.holds(entries.name(run.image))) {
       // A frame of its own needs no picture in memory.
       BmpRowReader reader = entries.open(run.image);
       beginFrame();
@@ -129,7 +129,8 @@ BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const Conv
       endFrame();
       continue;
     }
-    // Held still: read once, and carried into the fade that follows.
+    // Held still: read once, and carried into the fade that follows; or
+    // already in memory from the fade before.
     const CrossFadeFrames held(entries, run.image, params, fadeBuffers);
     fault = held.fault();
     if (fault != BmpFault::none) break;

@@ -15,6 +15,10 @@ namespace kestrio {
 // in frame layout, so no pair pays for fresh memory, and the kernel of
 // each step.
 class FadeBuffers {
+ public:
+  // Whether a buffer holds the entry's rows, so that it need not be read again.
+  bool holds(const std::string& entry) const { return currentHeld_.is(entry) || nextHeld_.is(entry); }
+
  private:
   friend class CrossFadeFrames;
   // An entry that a buffer holds in its own frame layout, with its size as

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
 
 #include "tests/conversion/ConversionFixture.h"
 #include "tests/support/BmpTestFiles.h"
@@ -109,6 +111,59 @@ TEST_F(Conversion, UnreadableEntriesStandInAsAWhitePixel) {
   EXPECT_EQ(frameAt(avi, 0, 8), (Bytes{0x30, 0x20, 0x10, 0x30, 0x20, 0x10, 0, 0}));
   EXPECT_EQ(frameAt(avi, 1, 8), (Bytes{255, 255, 255, 0, 0, 0, 0, 0}));
   EXPECT_EQ(frameAt(avi, 2, 8), (Bytes{255, 255, 255, 0, 0, 0, 0, 0}));
+}
+
+// Each image is opened once a call: the first entry's reader, opened for
+// the frame size, writes its first frame, and a fade's next image stays in
+// memory for the pair that starts with it. An entry that cannot be read is
+// told once, with why, wherever and however often it stands.
+TEST_F(Conversion, OpensEachImageOnceAndTellsEachRefusalOnce) {
+  auto narrow = [](const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    for (const std::string& name : paths) names.push_back(testing::narrowFromUtf8(name));
+    return names;
+  };
+  const std::vector<std::string> images = narrow(
+      {solidImage("a.bmp", 4, 3, 0x102030), solidImage("b.bmp", 4, 3, 0x405060), solidImage("c.bmp", 4, 3, 0x708090)});
+  const std::vector<std::string> withGaps =
+      narrow({path("a.bmp"), path("b.bmp"), path("missing.bmp"), path("c.bmp"), path("missing.bmp")});
+  struct Case {
+    const char* name;
+    std::int32_t inBetween;
+    std::optional<HoldAndFade> holdAndFade;
+    std::optional<FrameSize> frameSize;
+  };
+  for (const Case& c :
+       {Case{"a frame each", 0, {}, {}}, Case{"in-between frames", 3, {}, {}},
+        Case{"hold and fade", 0, HoldAndFade{2, 3}, {}}, Case{"a frame size of its own", 2, {}, FrameSize{5, 5}}}) {
+    for (const std::vector<std::string>* names : {&images, &withGaps}) {
+      SCOPED_TRACE(std::string(c.name) + (names == &images ? "" : ", with entries that cannot be read"));
+      std::map<std::string, int> opened;
+      std::vector<std::size_t> refused;
+      const std::wstring avi = testing::wideFromUtf8(path("out.avi"));
+      ConversionRequest request;
+      request.imageNames = names;
+      request.aviPath = avi.c_str();
+      request.inBetweenCount = c.inBetween;
+      request.holdAndFade = c.holdAndFade;
+      request.frameSize = c.frameSize;
+      request.openImage = [&opened](const std::string& name) {
+        ++opened[name];
+        return openBmpFile(name.c_str());
+      };
+      request.refusedEntry = [&refused](std::size_t entry, const BmpReport& report) {
+        EXPECT_EQ(report.verdict, BmpVerdict::notOpened);
+        refused.push_back(entry);
+      };
+      ASSERT_EQ(convertImageList(request).result, ConversionResult::written);
+      if (names == &images) {
+        EXPECT_EQ(opened, (std::map<std::string, int>{{images[0], 1}, {images[1], 1}, {images[2], 1}}));
+        EXPECT_TRUE(refused.empty());
+      } else {
+        EXPECT_EQ(refused, (std::vector<std::size_t>{2, 4}));
+      }
+    }
+  }
 }
 
 TEST_F(Conversion, AnUnreadableFirstEntryMakesEveryFrameOnePixel) {
