@@ -13,7 +13,7 @@ inline constexpr std::uint32_t kRle4 = 2;          // BI_RLE4
 inline constexpr std::uint32_t kBitFields = 3;     // BI_BITFIELDS, taken at 16 bits only
 inline constexpr std::uint32_t kJpeg = 4;          // BI_JPEG
 inline constexpr std::uint32_t kPng = 5;           // BI_PNG
-inline constexpr std::int64_t kHeadersEnd = 54;  // 14-byte file header + 40
+inline constexpr std::int64_t kHeadersEnd = 54;    // 14-byte file header + 40
 
 // Grids beyond this many pixels (a 4 GiB grid) are refused, so a few hostile
 // header bytes cannot make the process allocate without bound.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bitmap/BitmapImage.h"
-#include "conversion/ConversionEntry.h"
+#include "conversion/Conversion.h"
 
 namespace kestrio::cli {
 

@@ -19,7 +19,7 @@
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
 #include "cli/ToolVersion.h"
-#include "conversion/ConversionEntry.h"
+#include "conversion/Conversion.h"
 #include "conversion/ImageList.h"
 #include "platform/FileHandles.h"
 #include "platform/WideText.h"

@@ -1,4 +1,4 @@
-#include "conversion/ConversionEntry.h"
+#include "conversion/Conversion.h"
 
 // The library's one export: a thin shim that lets nothing escape to the host.
 // Each call owns all it works on, so hosts may call from any number of

@@ -88,9 +88,9 @@ CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t current, std
   // are those it would read for itself.
   const bool ownLayout =
       nextSize.height == currentSize.height && std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
-  buffers_.nextHeld_ = ownLayout ? FadeBuffers::Held{true, entries.name(next), nextSize.width, nextSize.height,
-                                                     nextRows.report()}
-                                 : FadeBuffers::Held{};
+  buffers_.nextHeld_ =
+      ownLayout ? FadeBuffers::Held{true, entries.name(next), nextSize.width, nextSize.height, nextRows.report()}
+                : FadeBuffers::Held{};
 }
 
 CrossFadeFrames::Size CrossFadeFrames::takeOwnRows(ImageEntries& entries, std::size_t index) {

@@ -12,7 +12,7 @@
 
 #include "bitmap/BmpRowReader.h"
 #include "conversion/AviLayout.h"
-#include "conversion/ConversionEntry.h"
+#include "conversion/Conversion.h"
 #include "conversion/ImageList.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/ConversionEntry.h"
+#include "conversion/Conversion.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ScratchFolder.h"

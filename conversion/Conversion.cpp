@@ -1,4 +1,4 @@
-#include "conversion/ConversionEntry.h"
+#include "conversion/Conversion.h"
 
 #include <algorithm>
 #include <cerrno>
