@@ -34,6 +34,8 @@ struct BmpReport {
   BmpHeader header;                 // as far as the file gave it
 
   bool accepted() const { return verdict == BmpVerdict::accepted; }
+  // What a load into an image reports: the file accepted and its grid had.
+  bool loaded() const { return accepted() && fault != BmpFault::outOfMemory; }
   // Every header field arrived, whatever the verdict on them.
   bool headerRead() const {
     return verdict != BmpVerdict::notOpened && verdict != BmpVerdict::notBmp && verdict != BmpVerdict::cutInHeaders;

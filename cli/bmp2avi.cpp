@@ -311,7 +311,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       fault = report.fault;
       // An entry that cannot be read stays the one white pixel it becomes
       // anywhere; a read the system failed stops the conversion.
-      if (!report.accepted()) return image;
+      if (!report.loaded()) return image;
       return kestrio::cli::fitToFrame(std::move(image), frame);
     };
   }

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kestrio::fuzzing::claimsCostlyGrid(bytes, std::int64_t{1} << 16)) return -1;
   BitmapImage fresh;
   const kestrio::BmpReport report = fresh.readBmp(inMemory(bytes));
-  const bool loaded = report.accepted();
+  const bool loaded = report.loaded();
   checkInvariants(fresh);
   const auto width = static_cast<std::int32_t>(kestrio::fuzzing::fieldAt(bytes, 18));
   const auto height = static_cast<std::int32_t>(kestrio::fuzzing::fieldAt(bytes, 22));
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A reused image: the previous input's image is overwritten in place.
   static BitmapImage reused;
-  const bool reloaded = reused.readBmp(inMemory(bytes)).accepted();
+  const bool reloaded = reused.readBmp(inMemory(bytes)).loaded();
   require(reloaded == loaded, "a reused image loads as a new one does");
   if (loaded) {
     require(reused.xPixelsPerMeter() == fresh.xPixelsPerMeter() && reused.yPixelsPerMeter() == fresh.yPixelsPerMeter(),

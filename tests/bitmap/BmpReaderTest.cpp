@@ -229,10 +229,10 @@ TEST(BmpReader, FilesThatAreNotThereOrNotBmp) {
     EXPECT_EQ(fresh.xPixelsPerMeter(), 0);
   }
   BitmapImage missing;
-  EXPECT_FALSE(missing.readBmp((files.folder().path() + "/no such file.bmp").c_str()).accepted());
+  EXPECT_FALSE(missing.readBmp((files.folder().path() + "/no such file.bmp").c_str()).loaded());
   expectReset(missing);
   BitmapImage folder;
-  EXPECT_FALSE(folder.readBmp(files.folder().path().c_str()).accepted());
+  EXPECT_FALSE(folder.readBmp(files.folder().path().c_str()).loaded());
   expectReset(folder);
 }
 

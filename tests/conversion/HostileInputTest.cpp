@@ -93,7 +93,7 @@ TEST(HostileHeaders, ClaimedSizesAllocateNoMoreThanTheGridTheRulesAllow) {
     const std::string path = files.write(headersOnly(c.width, c.height, c.bitCount));
     const std::int64_t growth = peakGrowthKiB([&path, &c] {
       BitmapImage image;
-      if (image.readBmp(path.c_str()).accepted() != c.accepted) _exit(2);
+      if (image.readBmp(path.c_str()).loaded() != c.accepted) _exit(2);
     });
     ASSERT_GE(growth, 0) << "the load in the child failed or gave the wrong verdict";
     const std::int64_t gridKiB = c.accepted ? std::int64_t{c.width} * c.height * 4 / 1024 : 0;
@@ -149,6 +149,26 @@ TEST(HostileHeaders, MemoryThatCannotBeHadIsReportedAfterTheFileWasCreated) {
   EXPECT_GE(growth, 0) << "not reported as out of memory";
   // As after a failed write, the incomplete file stays.
   EXPECT_TRUE(std::filesystem::exists(folder.file("out.avi")));
+#endif
+}
+
+TEST(HostileHeaders, AGridThatCannotBeHadIsNoLoad) {
+#ifdef KESTRIO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+  // The gate takes a 9000 x 9000 header, but its 324 MB grid does not fit
+  // in the child's 256 MiB: the load fails whole, as out of memory.
+  testing::BmpFiles files;
+  const std::string path = files.write(headersOnly(9000, 9000, 24));
+  const std::int64_t growth = peakGrowthKiB([&path] {
+    const rlimit limit{256u << 20, 256u << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    BitmapImage image;
+    const BmpReport report = image.readBmp(path.c_str());
+    const bool whitePixel = image.getWidth() == 1 && image.getHeight() == 1 && image.pixelAt(0, 0) == kWhitePixel;
+    if (!report.accepted() || report.loaded() || report.fault != BmpFault::outOfMemory || !whitePixel) _exit(2);
+  });
+  EXPECT_GE(growth, 0) << "not reported as a failed load for want of memory";
 #endif
 }
 

@@ -40,7 +40,7 @@ TEST(StreamedFrame, MatchesTheLoadedImageForEveryCutAndCorruptHeader) {
   for (const testing::SampleBmp& sample : testing::sampleBmps()) {
     BitmapImage original;
     testing::writeFileBytes(path, sample.bytes);
-    ASSERT_TRUE(original.readBmp(path.c_str()).accepted());
+    ASSERT_TRUE(original.readBmp(path.c_str()).loaded());
     const std::int32_t w = original.getWidth(), h = original.getHeight();
     for (std::size_t length = 0; length <= sample.bytes.size(); ++length) {
       testing::writeFileBytes(path,

@@ -34,7 +34,7 @@ class BmpFiles {
   }
 
   static bool load(BitmapImage& image, const std::vector<std::uint8_t>& bytes) {
-    return image.readBmp(std::make_unique<MemorySource>(bytes)).accepted();
+    return image.readBmp(std::make_unique<MemorySource>(bytes)).loaded();
   }
 
   const ScratchFolder& folder() const { return folder_; }
