@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include "bitmap/BmpRowReader.h"
@@ -15,18 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-testing::BmpLayout layoutOf(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
-                            std::uint32_t compression = 0, std::uint32_t infoSize = 40) {
-  testing::BmpLayout layout;
-  layout.width = width, layout.height = height, layout.bitCount = bitCount;
-  layout.compression = compression, layout.infoSize = infoSize;
-  // Rows only for a picture that is read; the gate looks at the headers alone.
-  const std::int32_t rows = std::abs(height);
-  if (width > 0 && std::int64_t{width} * rows <= 64)
-    layout.rows.assign(testing::storedRowBytes(width, bitCount) * rows, 0);
-  for (unsigned i = 0; bitCount <= 8 && i < (1u << bitCount); ++i) layout.palette.push_back({0, 0, 0, 0});
-  return layout;
-}
+using testing::headerLayout;
 
 BmpReport judged(const Bytes& bytes) { return BmpRowReader(std::make_unique<MemorySource>(bytes)).report(); }
 
@@ -36,33 +24,33 @@ TEST(BmpGate, TakesWhatTheReaderReadsAndNamesOneReasonForTheRest) {
     Bytes file;
     BmpVerdict verdict;
   };
-  const Bytes huge = testing::encodeBmp(layoutOf(40000, 40000, 24));
+  const Bytes huge = testing::encodeBmp(headerLayout(40000, 40000, 24));
   const std::vector<Case> cases{
-      {"24 bits", testing::encodeBmp(layoutOf(3, 2, 24)), BmpVerdict::accepted},
-      {"16 bits with masks", testing::encodeBmp(testing::withMasks(layoutOf(3, 2, 16), 0xF800, 0x7E0, 0x1F)),
+      {"24 bits", testing::encodeBmp(headerLayout(3, 2, 24)), BmpVerdict::accepted},
+      {"16 bits with masks", testing::encodeBmp(testing::withMasks(headerLayout(3, 2, 16), 0xF800, 0x7E0, 0x1F)),
        BmpVerdict::accepted},
-      {"a 108-byte info header", testing::encodeBmp(layoutOf(3, 2, 8, 0, 108)), BmpVerdict::accepted},
-      {"a 64-byte OS/2 header with Windows fields", testing::encodeBmp(layoutOf(3, 2, 24, 0, 64)),
+      {"a 108-byte info header", testing::encodeBmp(headerLayout(3, 2, 8, 0, 108)), BmpVerdict::accepted},
+      {"a 64-byte OS/2 header with Windows fields", testing::encodeBmp(headerLayout(3, 2, 24, 0, 64)),
        BmpVerdict::accepted},
       {"not BM", Bytes{'P', '6', '\n'}, BmpVerdict::notBmp},
       {"empty", Bytes{}, BmpVerdict::cutInHeaders},
       {"cut in the info header", Bytes(huge.begin(), huge.begin() + 30), BmpVerdict::cutInHeaders},
       // A 12-byte header's size alone refuses nothing: what follows is read as
       // the Windows fields, and where those refuse, the short header is why.
-      {"biSize 12 before good Windows fields", testing::encodeBmp(layoutOf(3, 2, 24, 0, 12)), BmpVerdict::accepted},
-      {"biSize 12 before refused fields", testing::encodeBmp(layoutOf(3, 2, 24, 9, 12)), BmpVerdict::os2Header},
-      {"top row first", testing::encodeBmp(layoutOf(3, -2, 24)), BmpVerdict::topRowFirst},
-      {"RLE8", testing::encodeBmp(layoutOf(3, 2, 8, 1)), BmpVerdict::runLengthCoded},
-      {"RLE4", testing::encodeBmp(layoutOf(3, 2, 4, 2)), BmpVerdict::runLengthCoded},
-      {"32 bits with masks", testing::encodeBmp(testing::withMasks(layoutOf(3, 2, 32), 0xFF0000, 0xFF00, 0xFF)),
+      {"biSize 12 before good Windows fields", testing::encodeBmp(headerLayout(3, 2, 24, 0, 12)), BmpVerdict::accepted},
+      {"biSize 12 before refused fields", testing::encodeBmp(headerLayout(3, 2, 24, 9, 12)), BmpVerdict::os2Header},
+      {"top row first", testing::encodeBmp(headerLayout(3, -2, 24)), BmpVerdict::topRowFirst},
+      {"RLE8", testing::encodeBmp(headerLayout(3, 2, 8, 1)), BmpVerdict::runLengthCoded},
+      {"RLE4", testing::encodeBmp(headerLayout(3, 2, 4, 2)), BmpVerdict::runLengthCoded},
+      {"32 bits with masks", testing::encodeBmp(testing::withMasks(headerLayout(3, 2, 32), 0xFF0000, 0xFF00, 0xFF)),
        BmpVerdict::colourMasks},
-      {"masks at 2 bits", testing::encodeBmp(layoutOf(3, 2, 2, 3)), BmpVerdict::unsupportedDepth},
-      {"JPEG inside", testing::encodeBmp(layoutOf(3, 2, 24, 4)), BmpVerdict::embeddedPicture},
-      {"PNG inside", testing::encodeBmp(layoutOf(3, 2, 24, 5)), BmpVerdict::embeddedPicture},
-      {"compression 9", testing::encodeBmp(layoutOf(3, 2, 24, 9)), BmpVerdict::otherCompression},
-      {"2 bits", testing::encodeBmp(layoutOf(3, 2, 2)), BmpVerdict::unsupportedDepth},
-      {"no columns", testing::encodeBmp(layoutOf(0, 2, 24)), BmpVerdict::noPixels},
-      {"a negative width", testing::encodeBmp(layoutOf(-3, 2, 24)), BmpVerdict::noPixels},
+      {"masks at 2 bits", testing::encodeBmp(headerLayout(3, 2, 2, 3)), BmpVerdict::unsupportedDepth},
+      {"JPEG inside", testing::encodeBmp(headerLayout(3, 2, 24, 4)), BmpVerdict::embeddedPicture},
+      {"PNG inside", testing::encodeBmp(headerLayout(3, 2, 24, 5)), BmpVerdict::embeddedPicture},
+      {"compression 9", testing::encodeBmp(headerLayout(3, 2, 24, 9)), BmpVerdict::otherCompression},
+      {"2 bits", testing::encodeBmp(headerLayout(3, 2, 2)), BmpVerdict::unsupportedDepth},
+      {"no columns", testing::encodeBmp(headerLayout(0, 2, 24)), BmpVerdict::noPixels},
+      {"a negative width", testing::encodeBmp(headerLayout(-3, 2, 24)), BmpVerdict::noPixels},
       {"beyond the pixel cap", huge, BmpVerdict::overPixelCap}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -77,22 +77,19 @@ TEST_F(Tool, SaysWhyEachEntryIsNotRead) {
     testing::BmpLayout layout;
     std::string reason;
   };
-  auto layout = [](std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression = 0,
-                   std::uint32_t infoSize = 40) {
-    testing::BmpLayout l;
-    l.width = width, l.height = height, l.bitCount = bitCount, l.compression = compression, l.infoSize = infoSize;
-    return l;
-  };
   const std::vector<Case> cases{
-      {"logo.bmp", testing::withMasks(layout(2, 2, 32), 0xFF0000, 0xFF00, 0xFF),
+      {"logo.bmp", testing::withMasks(testing::headerLayout(2, 2, 32), 0xFF0000, 0xFF00, 0xFF),
        "is a 32-bit BMP with colour masks, which is not read"},
-      {"rle.bmp", layout(2, 2, 8, 1), "is a run-length coded BMP, which is not read"},
-      {"topdown.bmp", layout(2, -2, 24), "stores its top row first (a negative height), which is not read"},
-      {"os2.bmp", layout(2, 2, 24, 7, 12), "has an OS/2 bitmap header, which is not read"},
-      {"twobit.bmp", layout(2, 2, 2), "has 2 bits per pixel, which is not read (1, 4, 8, 16, 24 and 32 are)"},
-      {"huge.bmp", layout(40000, 40000, 24), "has 40000 x 40000 pixels, more than the 1073741824 that are read"},
-      {"photo.bmp", layout(2, 2, 24, 4), "holds a JPEG picture, which is not read"},
-      {"empty.bmp", layout(0, 2, 24), "has no pixels (0 x 2)"}};
+      {"rle.bmp", testing::headerLayout(2, 2, 8, 1), "is a run-length coded BMP, which is not read"},
+      {"topdown.bmp", testing::headerLayout(2, -2, 24),
+       "stores its top row first (a negative height), which is not read"},
+      {"os2.bmp", testing::headerLayout(2, 2, 24, 7, 12), "has an OS/2 bitmap header, which is not read"},
+      {"twobit.bmp", testing::headerLayout(2, 2, 2),
+       "has 2 bits per pixel, which is not read (1, 4, 8, 16, 24 and 32 are)"},
+      {"huge.bmp", testing::headerLayout(40000, 40000, 24),
+       "has 40000 x 40000 pixels, more than the 1073741824 that are read"},
+      {"photo.bmp", testing::headerLayout(2, 2, 24, 4), "holds a JPEG picture, which is not read"},
+      {"empty.bmp", testing::headerLayout(0, 2, 24), "has no pixels (0 x 2)"}};
   std::vector<std::string> entries{solidImage("a.bmp", 2, 2, 0x102030)};
   for (const Case& c : cases) {
     testing::writeFileBytes(path(c.name), testing::encodeBmp(c.layout));

@@ -1,5 +1,6 @@
 #include "tests/support/BmpFileWriter.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -102,6 +103,17 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
   std::ifstream file(pathFromUtf8(path), std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + path);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+BmpLayout headerLayout(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression,
+                       std::uint32_t infoSize) {
+  BmpLayout layout;
+  layout.width = width, layout.height = height, layout.bitCount = bitCount;
+  layout.compression = compression, layout.infoSize = infoSize;
+  const std::int32_t rows = std::abs(height);
+  if (width > 0 && std::int64_t{width} * rows <= 64) layout.rows.assign(storedRowBytes(width, bitCount) * rows, 0);
+  for (unsigned i = 0; bitCount <= 8 && i < (1u << bitCount); ++i) layout.palette.push_back({0, 0, 0, 0});
+  return layout;
 }
 
 BmpLayout withMasks(BmpLayout layout, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {

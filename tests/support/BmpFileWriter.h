@@ -29,6 +29,12 @@ struct BmpLayout {
 // The whole file: headers, palette or masks, then the rows.
 std::vector<std::uint8_t> encodeBmp(const BmpLayout& layout);
 
+// A layout of these header fields, as the reader's gate judges them: a
+// picture of up to 64 pixels gets zero rows and, at palette depths, a full
+// black palette; a larger one is headers alone.
+BmpLayout headerLayout(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression = 0,
+                       std::uint32_t infoSize = 40);
+
 // The layout stored as bit fields with these channel masks.
 BmpLayout withMasks(BmpLayout layout, std::uint32_t red, std::uint32_t green, std::uint32_t blue);
 
