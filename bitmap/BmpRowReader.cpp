@@ -12,14 +12,14 @@ namespace {
 
 // Pixels of a frame row handed to an output at a time: a multiple of 96, so
 // a piece is a whole number of 12-byte steps at every depth.
-std::uint64_t outputPiecePixels(const platform::BufferedOutput& out) {
-  return std::max<std::uint64_t>(out.capacity() / 3 / 96, 1) * 96;
+std::uint64_t piecePixels(const FrameRowPieces& pieces) {
+  return std::max<std::uint64_t>(pieces.capacity() / 3 / 96, 1) * 96;
 }
 
-void writeWhite(platform::BufferedOutput& out, std::uint64_t bytes) {
+void writeWhite(FrameRowPieces& pieces, std::uint64_t bytes) {
   while (bytes > 0) {
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, out.capacity()));
-    std::memset(out.claim(piece).data(), 255, piece);
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, pieces.capacity()));
+    std::memset(pieces.claim(piece).data(), 255, piece);
     bytes -= piece;
   }
 }
@@ -97,7 +97,7 @@ ColourMasks BmpRowReader::readMasks() {
 template <typename Sink>
 void BmpRowReader::decodeRow(Sink sink) {
   constexpr bool toPixels = std::is_same_v<Sink, PixelRow>;
-  constexpr bool toOutput = std::is_same_v<Sink, FrameRowOutput>;
+  constexpr bool toOutput = std::is_same_v<Sink, PiecedFrameRow>;
   constexpr bool skipped = std::is_same_v<Sink, SkippedRow>;
   const std::int32_t depth = report_.header.bitCount;
   // After the end, 24- and 32-bit rows keep what they hold; lower depths
@@ -106,11 +106,11 @@ void BmpRowReader::decodeRow(Sink sink) {
     if constexpr (std::is_same_v<Sink, FrameRow>) {
       if (sink.columns > 0) std::memset(sink.bytes, 255, 3 * sink.columns);
     }
-    if constexpr (toOutput) writeWhite(sink.out, 3 * sink.columns);
+    if constexpr (toOutput) writeWhite(sink.pieces, 3 * sink.columns);
     return;
   }
   std::uint64_t pieceBytes = kPieceBytes;
-  if constexpr (toOutput) pieceBytes = std::min<std::uint64_t>(pieceBytes, outputPiecePixels(sink.out) * depth / 8);
+  if constexpr (toOutput) pieceBytes = std::min<std::uint64_t>(pieceBytes, piecePixels(sink.pieces) * depth / 8);
   const auto width = static_cast<std::uint64_t>(report_.header.width);
   for (std::uint64_t start = 0; start < dataBytes_; start += pieceBytes) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes_ - start, pieceBytes));
@@ -127,7 +127,7 @@ void BmpRowReader::decodeRow(Sink sink) {
         window.first = first;
         window.end = std::max(first, std::min(sink.columns, first + count * 8 / static_cast<std::uint64_t>(depth)));
         if constexpr (toOutput) {
-          window.bytes = sink.out.claim(static_cast<std::size_t>(3 * (window.end - first))).data();
+          window.bytes = sink.pieces.claim(static_cast<std::size_t>(3 * (window.end - first))).data();
         } else {
           window.bytes = first < sink.columns ? sink.bytes + 3 * first : sink.bytes;
         }
@@ -151,7 +151,7 @@ void BmpRowReader::decodeRow(Sink sink) {
 
 void BmpRowReader::readRow(PixelRow row) { decodeRow(row); }
 void BmpRowReader::readRow(FrameRow row) { decodeRow(row); }
-void BmpRowReader::readRow(FrameRowOutput row) { decodeRow(row); }
+void BmpRowReader::readRow(PiecedFrameRow row) { decodeRow(row); }
 void BmpRowReader::readRow(SkippedRow row) { decodeRow(row); }
 
 BmpSize readBmpSize(const char* path) { return frameSizeOf(BmpRowReader(path).report()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,7 +12,6 @@
 #include "bitmap/GuardedReader.h"
 #include "bitmap/RgbaPixel.h"
 #include "bitmap/RowUnpacker.h"
-#include "platform/BufferedOutput.h"
 
 namespace kestrio {
 
@@ -27,10 +27,20 @@ struct FrameRow {
   std::uint8_t* bytes;
   std::uint64_t columns;
 };
-// the same bytes handed to an output piece by piece as they are decoded,
-// so no row is ever held whole;
-struct FrameRowOutput {
-  platform::BufferedOutput& out;
+// the same bytes handed piece by piece, as they are decoded, to whatever
+// takes them (an output, a resampler), so no row is ever held whole;
+class FrameRowPieces {
+ public:
+  // The most bytes that one claim asks for.
+  virtual std::size_t capacity() const = 0;
+  // Room for the row's next `count` bytes, filled before the next claim.
+  virtual std::span<std::uint8_t> claim(std::size_t count) = 0;
+
+ protected:
+  ~FrameRowPieces() = default;
+};
+struct PiecedFrameRow {
+  FrameRowPieces& pieces;
   std::uint64_t columns;
 };
 // or nowhere: a row that is not shown, of which only what the rows after an
@@ -67,7 +77,7 @@ class BmpRowReader {
   // ends early serves every sink.
   void readRow(PixelRow row);
   void readRow(FrameRow row);
-  void readRow(FrameRowOutput row);
+  void readRow(PiecedFrameRow row);
   void readRow(SkippedRow row);
 
  private:

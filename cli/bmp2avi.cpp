@@ -305,15 +305,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
       o.strict ? kestrio::RefusedEntries::refused : kestrio::RefusedEntries::refusedWhenNoneReadable;
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit) {
-    request.loadImage = [](kestrio::BmpRowReader& reader, kestrio::FrameSize frame, kestrio::BmpFault& fault) {
-      kestrio::BitmapImage image;
-      const kestrio::BmpReport report = image.readBmp(reader);
-      fault = report.fault;
-      // An entry that cannot be read stays the one white pixel it becomes
-      // anywhere; a read the system failed stops the conversion.
-      if (!report.loaded()) return image;
-      return kestrio::cli::fitToFrame(std::move(image), frame);
-    };
+    request.loadImage = kestrio::cli::fitToFrame;
   }
 #endif
   std::unique_ptr<kestrio::cli::ProgressLine> progress;

@@ -3,6 +3,20 @@
 #include <algorithm>
 
 namespace kestrio {
+namespace {
+
+// Frame row pieces straight into the output's buffer.
+class OutputPieces final : public FrameRowPieces {
+ public:
+  explicit OutputPieces(AviOutput& out) : out_(out) {}
+  std::size_t capacity() const override { return out_.capacity(); }
+  std::span<std::uint8_t> claim(std::size_t count) override { return out_.claim(count); }
+
+ private:
+  AviOutput& out_;
+};
+
+}  // namespace
 
 BmpFault writeFrameChunkFromBmp(AviOutput& out, BmpRowReader& reader, const AviStreamParams& p) {
   if (!reader.accepted()) {
@@ -16,8 +30,9 @@ BmpFault writeFrameChunkFromBmp(AviOutput& out, BmpRowReader& reader, const AviS
   const std::int32_t coveredRows = std::min(reader.height(), p.frameHeight);
   const std::int32_t coveredColumns = std::min(reader.width(), p.frameWidth);
   const std::size_t pixelBytes = 3 * static_cast<std::size_t>(coveredColumns);
+  OutputPieces pieces(out);
   for (std::int32_t stored = 0; stored < coveredRows; ++stored) {
-    reader.readRow(FrameRowOutput{out, static_cast<std::uint64_t>(coveredColumns)});
+    reader.readRow(PiecedFrameRow{pieces, static_cast<std::uint64_t>(coveredColumns)});
     out.writeZeros(rowBytes - pixelBytes);
   }
   out.writeZeros(rowBytes * static_cast<std::size_t>(p.frameHeight - coveredRows));

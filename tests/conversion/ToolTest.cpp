@@ -271,6 +271,44 @@ TEST_F(Tool, FitsMixedOrientationsIntoTheFrame) {
   }
 }
 
+// Files of a few hundred bytes that declare grids far wider or larger than
+// the frame: the resampler never sees more than its int arithmetic takes,
+// and the memory follows the frame (the child gets 256 MiB of address
+// space), not the declared grid. 100 black pixels, then white beyond the end.
+TEST_F(Tool, FitsDeclaredGridsOfAnySizeWithinTheFramesMemory) {
+#ifndef KESTRIO_HAVE_FIT
+  GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer reserves far more address space
+#else
+  const std::string limit = "ulimit -v 262144; ";
+#endif
+  struct Case {
+    std::int32_t width, height;
+  };
+  for (const Case c : {Case{1 << 27, 1}, Case{1 << 28, 1}, Case{1 << 29, 1}, Case{1 << 30, 1}, Case{32768, 32768}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    testing::BmpLayout layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.rows.assign(300, 0);
+    const std::string image = writeBmp("huge.bmp", layout);
+    ASSERT_EQ(testing::readFileBytes(image).size(), 354u);
+    const auto result = runCommand(limit + shellQuoted(BMP2AVI_TOOL_PATH) + " -y --fit --size 64x64 -o " +
+                                   shellQuoted(path("huge.avi")) + " " + shellQuoted(image) + " 2>&1");
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find(": 1 frames, 64 x 64, "), std::string::npos) << result.output;
+    const auto frame = testing::frameAt(testing::readFileBytes(path("huge.avi")), 0, 64 * 64 * 3);
+    // Stored rows, bottom first: a one-row picture is a strip across the
+    // middle, on black; a square one fills the frame.
+    const std::size_t middle = 31 * 64 * 3 + 32 * 3;
+    EXPECT_EQ(frame.at(middle), 255);
+    EXPECT_EQ(frame.at(middle + 2), 255);
+    EXPECT_EQ(frame.at(63 * 64 * 3), c.height == 1 ? 0 : 255);
+  }
+}
+
 TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   // Frames large enough for the step kernels, of several sizes, so that
   // buffers are carried and read again between pairs.
