@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/conversion/ConversionFixture.h"
+#include "tests/support/Checksum.h"
 #include "tests/support/Processes.h"
 
 namespace kestrio {
@@ -269,6 +272,47 @@ TEST_F(Tool, FitsMixedOrientationsIntoTheFrame) {
     EXPECT_EQ(red(c.frame, c.x, c.y), c.red) << c.frame << " at " << c.x << ", " << c.y;
     EXPECT_EQ(green(c.frame, c.x, c.y), c.green) << c.frame << " at " << c.x << ", " << c.y;
   }
+}
+
+// A --fit video of every depth, both orientations, squares, pictures scaled
+// down and up, one of the frame's own size and one cut short, held and
+// faded, against the bytes recorded before the fit was rebuilt: any change
+// to the resampling or its rounding shows in the checksum.
+TEST_F(Tool, FitsEveryKindOfImageToTheRecordedBytes) {
+#ifndef KESTRIO_HAVE_FIT
+  GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
+#endif
+  struct Picture {
+    std::int32_t width, height;
+    std::uint16_t bitCount;
+    std::size_t keptBytes;  // 0: the whole file
+  };
+  const Picture pictures[] = {{61, 23, 24, 0},
+                              {13, 37, 8, 0},
+                              {17, 17, 4, 0},
+                              {90, 30, 32, 0},
+                              {7, 5, 1, 0},
+                              {40, 30, 16, 0},
+                              {50, 50, 24, 54 + 150 * 20 + 77}};
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < std::size(pictures); ++k) {
+    const Picture& p = pictures[k];
+    std::vector<std::uint8_t> bytes = testing::encodeBmp(testing::patterned(p.width, p.height, p.bitCount, k + 1));
+    if (p.keptBytes > 0) bytes.resize(p.keptBytes);
+    names.push_back(path(std::to_string(k) + ".bmp"));
+    testing::writeFileBytes(names.back(), bytes);
+  }
+  std::string arguments =
+      "--fit --size 40x30 --fps 4 --hold 0.25 --fade 0.5 --threads 1 -o " + shellQuoted(path("fit.avi"));
+  for (const std::string& name : names) arguments.append(" ").append(shellQuoted(name));
+  const auto result = run(arguments);
+  ASSERT_EQ(result.exitStatus, 0) << result.output;
+  const auto avi = testing::readFileBytes(path("fit.avi"));
+  char recorded[64];
+  std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", avi.size(),
+                static_cast<unsigned long long>(testing::fnv1a64(avi)));
+  EXPECT_EQ(avi.size(), 69088u) << recorded;
+  EXPECT_EQ(testing::fnv1a64(avi), 0x1872C32F5DCF064Bu) << recorded;
 }
 
 // Files of a few hundred bytes that declare grids far wider or larger than
