@@ -15,8 +15,9 @@ struct ColourMasks {
   std::uint16_t blue = 0x001F;
 };
 
-// Rows are read in pieces of at most this many bytes; a multiple of 12, so a
-// piece always starts on a whole byte, word, 3- and 4-byte pixel.
+// Rows are read in pieces of at most this many bytes: the largest multiple
+// of 12 within 64 KiB, so a piece always starts on a whole byte, word, 3-
+// and 4-byte pixel, and its buffer stays small whatever the row's width.
 inline constexpr std::size_t kPieceBytes = 12 * 5461;
 
 // Blue, green, red bytes for the pixels first to end - 1 of a row, the

@@ -23,9 +23,6 @@ std::uint64_t moviListSize(const AviStreamParams& p) {
                                                            addSaturated(avi::kChunkHeaderBytes, p.frameBytes)));
 }
 
-constexpr std::uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
-constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME
-
 }  // namespace
 
 std::uint64_t computeFrameRowBytes(std::int32_t width) { return (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4; }
@@ -40,7 +37,7 @@ std::uint64_t computeRiffSize(const AviStreamParams& params) {
 }
 
 std::uint32_t computeMicrosPerFrame(double frameRate) {
-  const double micros = 1000000.0 / frameRate;
+  const double micros = avi::kMicrosPerSecond / frameRate;
   // Below about 0.000233 frames per second the quotient leaves 32 bits.
   if (!(micros < 4294967296.0)) return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(micros);
@@ -74,7 +71,7 @@ void writeMainHeader(AviOutput& out, const AviStreamParams& p, std::uint32_t tot
   writeU32(out, computeMicrosPerFrame(p.frameRate));                  // dwMicroSecPerFrame
   writeU32(out, 0);                                                   // dwMaxBytesPerSec
   writeU32(out, 0);                                                   // dwPaddingGranularity
-  writeU32(out, kHasIndex);                                           // dwFlags
+  writeU32(out, avi::kHasIndex);                                      // dwFlags
   writeU32(out, totalFrames);                                         // dwTotalFrames
   writeU32(out, 0);                                                   // dwInitialFrames
   writeU32(out, 1);                                                   // dwStreams
@@ -94,7 +91,7 @@ void writeStreamHeader(AviOutput& out, const AviStreamParams& p) {
   writeU32(out, 0);                                         // wPriority, wLanguage
   writeU32(out, 0);                                         // dwInitialFrames
   writeU32(out, computeMicrosPerFrame(p.frameRate));        // dwScale
-  writeU32(out, 1000000);                                   // dwRate
+  writeU32(out, avi::kMicrosPerSecond);                     // dwRate
   writeU32(out, 0);                                         // dwStart
   writeU32(out, static_cast<std::uint32_t>(p.frameCount));  // dwLength
   writeU32(out, static_cast<std::uint32_t>(p.frameBytes));  // dwSuggestedBufferSize
@@ -111,11 +108,11 @@ void writeStreamFormat(AviOutput& out, const AviStreamParams& p) {
   writeU32(out, static_cast<std::uint32_t>(p.frameWidth));   // biWidth
   writeU32(out, static_cast<std::uint32_t>(p.frameHeight));  // biHeight: positive, rows bottom row first
   writeU16(out, 1);                                          // biPlanes
-  writeU16(out, 24);                                         // biBitCount
+  writeU16(out, avi::kBitsPerPixel);                         // biBitCount
   writeU32(out, 0);                                          // biCompression: BI_RGB
   writeU32(out, static_cast<std::uint32_t>(p.frameBytes));   // biSizeImage
-  writeU32(out, 3780);                                       // biXPelsPerMeter
-  writeU32(out, 3780);                                       // biYPelsPerMeter
+  writeU32(out, avi::kPixelsPerMetre);                       // biXPelsPerMeter
+  writeU32(out, avi::kPixelsPerMetre);                       // biYPelsPerMeter
   writeU32(out, 0);                                          // biClrUsed
   writeU32(out, 0);                                          // biClrImportant
 }
@@ -166,7 +163,7 @@ void writeLegacyIndex(AviOutput& out, const AviStreamParams& p, std::int32_t fra
   std::uint64_t offset = avi::kFourCCBytes;  // from the "movi" type code
   for (std::int32_t frame = 0; frame < frames; ++frame) {
     writeFourCC(out, "00db");                                 // ckid
-    writeU32(out, kKeyFrame);                                 // dwFlags
+    writeU32(out, avi::kKeyFrame);                            // dwFlags
     writeU32(out, static_cast<std::uint32_t>(offset));        // dwChunkOffset
     writeU32(out, static_cast<std::uint32_t>(p.frameBytes));  // dwChunkLength
     offset += avi::kChunkHeaderBytes + p.frameBytes;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bitmap/BitmapImage.h"
+#include "conversion/AviLayout.h"
 #include "platform/BufferedOutput.h"
 
 namespace kestrio {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -19,9 +20,6 @@
 
 namespace kestrio {
 namespace {
-
-// Keeps every size field of the file within 32 bits.
-constexpr std::uint64_t kMaxRiffSize = std::uint64_t{2048} * 1024 * 1024;
 
 ConversionResult resultOf(BmpFault fault) {
   return fault == BmpFault::outOfMemory ? ConversionResult::outOfMemory : ConversionResult::systemFailure;
@@ -58,17 +56,11 @@ void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, 
 // write, which the caller learns from out.failed(), or at the first image
 // that the system failed to read, which it returns.
 BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const ConversionRequest& request,
-                        const AviStreamParams& params, const OpenDmlLayout* openDml, AviOutput& out) {
-  if (openDml != nullptr) {
-    openDml->writeHeaders(out);
-  } else {
-    writeAviHeaders(out, params);
-  }
+                        const AviStreamParams& params, const AviFileLayout& layout, AviOutput& out) {
+  layout.writeHeaders(out);
   BmpFault fault = BmpFault::none;
   std::int32_t written = 0;
-  const auto beginFrame = [&] {
-    if (openDml != nullptr) openDml->writeBeforeFrame(out, written);
-  };
+  const auto beginFrame = [&] { layout.writeBeforeFrame(out, written); };
   const auto endFrame = [&] {
     ++written;
     if (request.progress) request.progress(written, params);
@@ -141,12 +133,23 @@ BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const Conv
     }
   }
   if (out.failed() || fault != BmpFault::none) return fault;
-  if (openDml != nullptr) {
-    openDml->writeEnd(out);
-  } else {
-    writeAviIndex(out, params);
-  }
+  layout.writeEnd(out);
   return fault;
+}
+
+// AVI 1.0 up to its size limit; past it, where the caller asks, OpenDML as
+// far as its segments can index; otherwise nothing.
+struct ChosenLayout {
+  std::unique_ptr<AviFileLayout> layout;
+  std::uint32_t openDmlSegments = 0;
+};
+ChosenLayout chooseLayout(const AviStreamParams& params, bool openDmlPastLimit) {
+  if (computeRiffSize(params) <= avi::kMaxRiffSize) return {std::make_unique<Avi1Layout>(params)};
+  std::optional<OpenDmlLayout> openDml;
+  if (openDmlPastLimit) openDml = OpenDmlLayout::plan(params);
+  if (!openDml) return {};
+  const std::uint32_t segments = openDml->segmentCount();
+  return {std::make_unique<OpenDmlLayout>(std::move(*openDml)), segments};
 }
 
 // Judges, before anything is written, the entries that the policy asks
@@ -235,12 +238,8 @@ ConversionOutcome convert(const ConversionRequest& request) {
   params.frameCount = static_cast<std::int32_t>(frameCount);
   params.frameRate = state.frameRate;
   params.frameBytes = computeFrameBytes(state.frameWidth, state.frameHeight);
-  const std::uint64_t riffSize = computeRiffSize(params);
-  std::optional<OpenDmlLayout> openDml;
-  if (riffSize > kMaxRiffSize) {
-    if (request.openDmlPastLimit) openDml = OpenDmlLayout::plan(params);
-    if (!openDml) return fail(ConversionResult::tooLarge);
-  }
+  const ChosenLayout chosen = chooseLayout(params, request.openDmlPastLimit);
+  if (!chosen.layout) return fail(ConversionResult::tooLarge);
 
   if (const std::optional<ConversionResult> refusal = refusalBeforeWriting(entries, request.refusedEntries)) {
     return fail(*refusal);
@@ -258,14 +257,14 @@ ConversionOutcome convert(const ConversionRequest& request) {
     stream = file.get();
   }
   AviOutput out(stream);
-  const BmpFault fault = writeAllFrames(entries, plan, request, params, openDml ? &*openDml : nullptr, out);
+  const BmpFault fault = writeAllFrames(entries, plan, request, params, *chosen.layout, out);
 
   bool written = out.flush();
   written = (file ? platform::closeChecked(file) : platform::flushStream(stream)) && written;
   if (fault != BmpFault::none) return fail(resultOf(fault));
   if (!written) return fail(ConversionResult::writeFailed);
-  outcome.fileBytes = openDml ? openDml->fileBytes() : riffSize + 8;
-  outcome.openDmlSegments = openDml ? openDml->segmentCount() : 0;
+  outcome.fileBytes = chosen.layout->fileBytes();
+  outcome.openDmlSegments = chosen.openDmlSegments;
   return outcome;
 }
 
