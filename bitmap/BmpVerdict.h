@@ -4,6 +4,7 @@
 
 #include "bitmap/BmpFault.h"
 #include "bitmap/BmpHeader.h"
+#include "bitmap/FrameSize.h"
 
 namespace kestrio {
 
@@ -48,9 +49,7 @@ BmpVerdict judgeBmp(const BmpHeaderReading& reading);
 // The width and height that a conversion's frame takes from a file: the
 // header's, where the gate took it or refused it for its pixel count alone;
 // otherwise the 1 × 1 of a failed load.
-struct BmpSize {
-  std::int32_t width = 1;
-  std::int32_t height = 1;
+struct BmpSize : FrameSize {
   BmpFault fault = BmpFault::none;  // the system failed the open or a read
 };
 BmpSize frameSizeOf(const BmpReport& report);

@@ -119,6 +119,7 @@ class BoxReduction final : public FrameRowPieces {
 
   // Blue, green, red, bottom row first, rows unpadded.
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  std::vector<std::uint8_t> takePixels() { return std::move(pixels_); }
 
  private:
   void takePiece() {
@@ -153,28 +154,24 @@ std::int32_t reductionFactor(std::int32_t source, std::int32_t fitted) {
 
 // The picture of `size`, blue, green, red, bottom row first, centred on a
 // black frame.
-BitmapImage centredOnBlack(const std::vector<std::uint8_t>& bgr, FrameSize size, FrameSize frame) {
-  BitmapImage framed;
-  if (!framed.setSize(frame.width, frame.height)) throw std::bad_alloc();
-  const std::int32_t left = (frame.width - size.width) / 2;
+MadeImage centredOnBlack(const std::vector<std::uint8_t>& bgr, FrameSize size, FrameSize frame) {
+  MadeImage framed{frame, std::vector<std::uint8_t>(kChannels * static_cast<std::size_t>(frame.width) * frame.height)};
+  const std::size_t rowBytes = kChannels * static_cast<std::size_t>(size.width);
+  const std::size_t left = kChannels * static_cast<std::size_t>((frame.width - size.width) / 2);
   const std::int32_t bottom = (frame.height - size.height) / 2;
-  for (std::int32_t row = 0; row < frame.height; ++row) {
-    const std::span<RgbaPixel> out = framed.storedRow(row);
-    std::fill(out.begin(), out.end(), kBlackPixel);
-    if (row < bottom || row >= bottom + size.height) continue;
-    const std::uint8_t* from = bgr.data() + kChannels * static_cast<std::size_t>(row - bottom) * size.width;
-    for (std::int32_t x = 0; x < size.width; ++x, from += kChannels) {
-      out[static_cast<std::size_t>(left + x)] = RgbaPixel{from[0], from[1], from[2], 0};
-    }
+  for (std::int32_t row = 0; row < size.height; ++row) {
+    std::copy_n(bgr.data() + rowBytes * static_cast<std::size_t>(row), rowBytes,
+                framed.bgr.data() + kChannels * static_cast<std::size_t>(frame.width) * (bottom + row) + left);
   }
   return framed;
 }
 
 }  // namespace
 
-BitmapImage fitToFrame(BmpRowReader& reader, FrameSize frame, BmpFault& fault) {
-  fault = reader.report().fault;
-  if (!reader.accepted()) return BitmapImage{};
+MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame) {
+  MadeImage unread;  // the white pixel
+  unread.fault = reader.report().fault;
+  if (!reader.accepted()) return unread;
   const FrameSize source{reader.width(), reader.height()};
   const FrameSize inner = fittedSize(source.width, source.height, frame);
   std::int32_t columnFactor = reductionFactor(source.width, inner.width);
@@ -182,8 +179,8 @@ BitmapImage fitToFrame(BmpRowReader& reader, FrameSize frame, BmpFault& fault) {
   // Only a frame too large for the resampler's arithmetic needs more.
   while (!resizerTakes({reducedLength(source.width, columnFactor), reducedLength(source.height, rowFactor)}, inner)) {
     if (columnFactor >= source.width && rowFactor >= source.height) {
-      fault = BmpFault::outOfMemory;
-      return BitmapImage{};
+      unread.fault = BmpFault::outOfMemory;
+      return unread;
     }
     columnFactor = std::min(source.width, 2 * columnFactor);
     rowFactor = std::min(source.height, 2 * rowFactor);
@@ -193,11 +190,9 @@ BitmapImage fitToFrame(BmpRowReader& reader, FrameSize frame, BmpFault& fault) {
     reader.readRow(PiecedFrameRow{reduction, static_cast<std::uint64_t>(source.width)});
     reduction.endRow();
   }
-  fault = reader.report().fault;
-  if (fault != BmpFault::none) return BitmapImage{};
-  if (source.width == frame.width && source.height == frame.height) {
-    return centredOnBlack(reduction.pixels(), frame, frame);
-  }
+  unread.fault = reader.report().fault;
+  if (unread.fault != BmpFault::none) return unread;
+  if (source == frame) return MadeImage{frame, reduction.takePixels()};
   // Both grids are bottom row first, so the picture keeps its way up. The
   // sRGB path blends in linear light, as photos want.
   const FrameSize from = reduction.size();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bitmap/BitmapImage.h"
 #include "bitmap/BmpRowReader.h"
-#include "conversion/Conversion.h"
+#include "bitmap/FrameSize.h"
+#include "conversion/RowSource.h"
 
 namespace kestrio::cli {
 
@@ -11,8 +11,8 @@ namespace kestrio::cli {
 // frame's size comes back as it is. Rows are taken as they are decoded, so
 // the memory it needs follows the frame, not the size the file declares.
 // An entry that cannot be read stays the one white pixel it becomes
-// anywhere; `fault` is set where the system failed the read, or the
-// resampler cannot take a frame this large.
-BitmapImage fitToFrame(BmpRowReader& reader, FrameSize frame, BmpFault& fault);
+// anywhere. The image's fault is set where the system failed the read, or
+// the resampler cannot take a frame this large.
+MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame);
 
 }  // namespace kestrio::cli

@@ -292,25 +292,21 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   }
 
   const std::wstring aviPath = kestrio::cli::widePath(outputName);
-  kestrio::ConversionRequest request;
-  request.imageNames = &names;
-  request.aviPath = aviPath.c_str();
-  request.aviStream = toStandardOutput ? stdout : nullptr;
-  request.frameRateHundredths = o.rateHundredths;
-  request.inBetweenCount = o.inBetween;
-  request.holdAndFade = holdAndFade;
-  request.openDmlPastLimit = !o.avi1;
-  request.frameSize = o.size;
-  request.refusedEntries =
+  const kestrio::ConversionRequest request{aviPath.c_str(), nullptr, o.rateHundredths, o.inBetween};
+  kestrio::ToolPolicies policies;
+  policies.imageNames = &names;
+  policies.aviStream = toStandardOutput ? stdout : nullptr;
+  policies.holdAndFade = holdAndFade;
+  policies.openDmlPastLimit = !o.avi1;
+  policies.frameSize = o.size;
+  policies.refusedEntries =
       o.strict ? kestrio::RefusedEntries::refused : kestrio::RefusedEntries::refusedWhenNoneReadable;
 #ifdef KESTRIO_HAVE_FIT
-  if (o.fit) {
-    request.loadImage = kestrio::cli::fitToFrame;
-  }
+  if (o.fit) policies.makeImage = kestrio::cli::fitToFrame;
 #endif
   std::unique_ptr<kestrio::cli::ProgressLine> progress;
   if (!o.quiet && isatty(STDERR_FILENO)) {
-    request.progress = [&progress](std::int32_t done, const kestrio::AviStreamParams& params) {
+    policies.progress = [&progress](std::int32_t done, const kestrio::AviStreamParams& params) {
       if (!progress) progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, params.frameBytes + 8);
       progress->update(done, params.frameCount);
     };
@@ -318,7 +314,7 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   // Each entry that cannot be read is named once, with why, so a typo in
   // the list does not go unnoticed.
   std::size_t unreadable = 0;
-  request.refusedEntry = [&](std::size_t entry, const kestrio::BmpReport& report) {
+  policies.refusedEntry = [&](std::size_t entry, const kestrio::BmpReport& report) {
     ++unreadable;
     if (progress) progress->clear();
     const char* fate = o.strict ? "" : "; it becomes a white pixel";
@@ -326,11 +322,11 @@ int kestrio::cli::toolMain(int argc, char** argv) {
                  kestrio::cli::describeRefusal(report).c_str(), fate);
   };
   kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
-  request.fadeAhead = &fadeThreads;
+  policies.fadeAhead = &fadeThreads;
 
   kestrio::ConversionOutcome outcome;
   try {
-    outcome = kestrio::convertImageList(request);
+    outcome = kestrio::convertImageList(request, policies);
     progress.reset();
   } catch (...) {
     progress.reset();

@@ -27,8 +27,8 @@ void expectSameFrames(const std::string& path, std::int32_t w, std::int32_t h, c
     const Bytes fromImage =
         testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
     const Bytes streamed = testing::bytesWrittenBy([&](platform::BufferedOutput& out) {
-      BmpRowReader reader(path.c_str());
-      writeFrameChunkFromBmp(out, reader, p);
+      BmpEntryRows rows{BmpRowReader(path.c_str())};
+      writeFrameChunkFromRows(out, rows, p);
     });
     ASSERT_EQ(streamed, fromImage) << what << " in a " << p.frameWidth << " x " << p.frameHeight << " frame";
   }
