@@ -10,19 +10,13 @@
 #include "bitmap/BmpVerdict.h"
 #include "bitmap/ByteSource.h"
 #include "bitmap/GuardedReader.h"
-#include "bitmap/RgbaPixel.h"
 #include "bitmap/RowUnpacker.h"
 
 namespace kestrio {
 
-// Where readRow sends a stored row:
-// the image's own pixels, of which 24- and 32-bit pixels that the file ends
-// before keep what they held;
-struct PixelRow {
-  std::span<RgbaPixel> pixels;
-};
-// the blue, green, red bytes of a frame row's first `columns` pixels, as a
-// PixelRow that held white would give them (the rest of the row is dropped);
+// Where readRow sends a stored row, always in frame layout:
+// the blue, green, red bytes of a frame row's first `columns` pixels, white
+// where the file ends before them (the rest of the row is dropped);
 struct FrameRow {
   std::uint8_t* bytes;
   std::uint64_t columns;
@@ -48,8 +42,8 @@ struct PiecedFrameRow {
 struct SkippedRow {};
 
 // A BMP file's pixel rows, handed out one at a time, bottom row first, from
-// the source it reads: BitmapImage::readBmp fills its grid from it, and a
-// frame is written from it without holding the picture. The headers are
+// the source it reads, so a frame is written from it without holding the
+// picture. The headers are
 // judged once, on opening. Everything between the headers and the rows is
 // placed by bfOffBits alone: the palette's entry count and the gap before
 // the rows come from it, and biSize only matters where a longer info header
@@ -71,11 +65,10 @@ class BmpRowReader {
   std::int32_t width() const { return report_.header.width; }
   std::int32_t height() const { return report_.header.height; }
   std::int32_t bitDepth() const { return report_.header.bitCount; }
-  std::span<const RgbaPixel> palette() const { return palette_; }
+  std::span<const PaletteEntry> palette() const { return palette_; }
 
   // Decodes the next stored row into the sink. One rule for a file that
   // ends early serves every sink.
-  void readRow(PixelRow row);
   void readRow(FrameRow row);
   void readRow(PiecedFrameRow row);
   void readRow(SkippedRow row);
@@ -90,15 +83,11 @@ class BmpRowReader {
   std::unique_ptr<ByteSource> source_;
   std::optional<GuardedReader> in_;
   BmpReport report_;
-  std::vector<RgbaPixel> palette_;
+  std::vector<PaletteEntry> palette_;
   std::optional<RowUnpacker> unpacker_;
   std::uint64_t dataBytes_ = 0;  // of a stored row, padding excluded
   std::size_t paddingBytes_ = 0;
   std::vector<std::uint8_t> piece_;
 };
-
-// The frame size that the headers of a file give (see frameSizeOf), read
-// without its pixels.
-BmpSize readBmpSize(const char* path);
 
 }  // namespace kestrio

@@ -9,8 +9,8 @@
 namespace kestrio {
 
 // Whether the reader takes a BMP file, and if not, why. Every file is judged
-// once, by judgeBmp; a refused file is one the image cannot hold, so it
-// becomes what a failed load leaves (see BitmapImage).
+// once, by judgeBmp; a refused file is one no frame can show, so it becomes
+// what a failed load leaves: one white pixel.
 enum class BmpVerdict {
   accepted,
   notOpened,         // the file cannot be opened (see openError)

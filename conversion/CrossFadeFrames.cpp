@@ -58,7 +58,7 @@ FrameSize CrossFadeFrames::takeOwnRows(ImageEntries& entries, std::size_t index)
   return size;
 }
 
-// The current image's covered rows, as writeFrameChunk would write them.
+// The current image's covered rows, as its frame chunk holds them.
 FrameSize CrossFadeFrames::readOwnRows(RowSource& rows, std::vector<std::uint8_t>& buffer) {
   const FrameSize size = rows.size();
   coveredRows_ = std::min(size.height, params_.frameHeight);

@@ -39,8 +39,8 @@ class FadeBuffers {
 };
 
 // The frames that lead from one entry to the next, written straight into
-// frame chunks: byte for byte the frame chunks of what crossFade makes of the
-// two images that readBmp loads. Each image's rows are read once, from its
+// frame chunks: byte for byte the frame chunks of what the cross-fade makes
+// of the two images, pixel by pixel. Each image's rows are read once, from its
 // row source, into the frame's own layout (blue, green, red, bottom row
 // first, rows padded) and only as far as the frame shows them: the current
 // image's covered rows and columns, and of the next image the rows and

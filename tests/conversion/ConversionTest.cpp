@@ -36,7 +36,7 @@ TEST(CrossFade, TruncatesTheExactDoubleBlend) {
     next.pixelAt(0, 0) = {c.v, c.v, c.v, 22};
     output.pixelAt(0, 0).alpha = 33;
     EXPECT_TRUE(crossFade(current, next, c.step, c.count, output));
-    EXPECT_EQ(output.pixelAt(0, 0), (RgbaPixel{c.expected, c.expected, c.expected, 33}))
+    EXPECT_EQ(output.pixelAt(0, 0), (BgraPixel{c.expected, c.expected, c.expected, 33}))
         << int{c.u} << " to " << int{c.v} << " at " << c.step << "/" << c.count;
   }
 }

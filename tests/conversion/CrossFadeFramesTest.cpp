@@ -3,6 +3,7 @@
 #include "conversion/CrossFadeFrames.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/FrameChunkOfImage.h"
 #include "tests/support/ReferenceCrossFade.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -74,7 +75,7 @@ void expectFramesOfCrossFade(const std::string& current, const std::string& next
     made.erase(made.begin());
     MadeImage bgr{{image.getWidth(), image.getHeight()}, {}};
     for (std::int32_t stored = 0; stored < image.getHeight(); ++stored) {
-      for (const RgbaPixel& pixel : image.storedRow(stored))
+      for (const BgraPixel& pixel : image.storedRow(stored))
         bgr.bgr.insert(bgr.bgr.end(), {pixel.blue, pixel.green, pixel.red});
     }
     return bgr;

@@ -2,6 +2,7 @@
 
 #include "conversion/FramePlan.h"
 #include "tests/conversion/ConversionFixture.h"
+#include "tests/support/FrameChunkOfImage.h"
 #include "tests/support/ReferenceCrossFade.h"
 
 namespace kestrio {

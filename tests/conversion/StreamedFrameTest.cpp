@@ -4,6 +4,7 @@
 #include "conversion/StreamedFrame.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/FrameChunkOfImage.h"
 #include "tests/support/SampleBmps.h"
 #include "tests/support/ScratchFolder.h"
 
