@@ -15,8 +15,8 @@
 namespace kestrio {
 
 // Where readRow sends a stored row, always in frame layout:
-// the blue, green, red bytes of a frame row's first `columns` pixels, white
-// where the file ends before them (the rest of the row is dropped);
+// the blue, green, red bytes of a frame row's first `columns` pixels, with
+// the one rule for a file that ends early (the rest of the row is dropped);
 struct FrameRow {
   std::uint8_t* bytes;
   std::uint64_t columns;

@@ -18,10 +18,11 @@ namespace {
 constexpr int kChannels = 3;  // blue, green, red
 
 // The resampler gets at most this many source pixels per fitted pixel along
-// either side: a larger picture is first averaged down by a whole factor,
-// which leaves ordinary pictures to the resampler alone and keeps a
-// declared grid of any size within what the frame needs.
+// either side, and a grid of at most this many bytes: a larger picture is
+// first averaged down by a whole factor, which leaves ordinary photos to the
+// resampler alone and keeps a declared grid of any size within bounds.
 constexpr std::int64_t kMaxSourcePerFitted = 8;
+constexpr std::uint64_t kMaxResampledBytes = std::uint64_t{64} << 20;
 
 // The size that fits the frame whole: the smaller of the two scales, at
 // least one pixel either way.
@@ -106,6 +107,7 @@ class BoxReduction final : public FrameRowPieces {
     box_ = 0;
     inBox_ = channel_ = 0;
     ++sourceRows_;
+    if (columnFactor_ == 1 && rowFactor_ == 1) return;
     if (++rowsInBand_ < rowFactor_ && sourceRows_ < source_.height) return;
     for (std::size_t at = 0; at < sums_.size(); ++at) {
       const auto box = static_cast<std::int32_t>(at / kChannels);
@@ -123,6 +125,11 @@ class BoxReduction final : public FrameRowPieces {
 
  private:
   void takePiece() {
+    if (columnFactor_ == 1 && rowFactor_ == 1) {  // nothing to average: the decoded rows as they are
+      pixels_.insert(pixels_.end(), piece_.begin(), piece_.begin() + static_cast<std::ptrdiff_t>(pending_));
+      pending_ = 0;
+      return;
+    }
     for (std::size_t i = 0; i < pending_; ++i) {
       sums_[kChannels * box_ + channel_] += piece_[i];
       if (++channel_ < kChannels) continue;
@@ -176,8 +183,11 @@ MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame) {
   const FrameSize inner = fittedSize(source.width, source.height, frame);
   std::int32_t columnFactor = reductionFactor(source.width, inner.width);
   std::int32_t rowFactor = reductionFactor(source.height, inner.height);
-  // Only a frame too large for the resampler's arithmetic needs more.
-  while (!resizerTakes({reducedLength(source.width, columnFactor), reducedLength(source.height, rowFactor)}, inner)) {
+  const auto reduced = [&] {
+    return FrameSize{reducedLength(source.width, columnFactor), reducedLength(source.height, rowFactor)};
+  };
+  const auto reducedBytes = [&] { return std::uint64_t{kChannels} * reduced().width * reduced().height; };
+  while (reducedBytes() > kMaxResampledBytes || !resizerTakes(reduced(), inner)) {
     if (columnFactor >= source.width && rowFactor >= source.height) {
       unread.fault = BmpFault::outOfMemory;
       return unread;
