@@ -120,7 +120,7 @@ void OpenDmlLayout::writeHeaders(AviOutput& out) const {
   writeStreamFormat(out, p);
 
   writeChunkHeader(out, "indx", avi::kIndexHeaderBytes + avi::kSuperIndexEntryBytes * segmentCount_);
-  writeIndexHeader(out, 4, avi::kIndexOfIndexes, segmentCount_);
+  writeIndexHeader(out, avi::kSuperIndexEntryBytes / 4, avi::kIndexOfIndexes, segmentCount_);
   for (int reserved = 0; reserved < 3; ++reserved) writeU32(out, 0);  // dwReserved
   for (std::uint32_t segment = 0; segment < segmentCount_; ++segment) {
     const std::uint64_t frames = static_cast<std::uint64_t>(framesIn(segment));
@@ -150,7 +150,7 @@ void OpenDmlLayout::writeSegmentOpening(AviOutput& out, std::uint32_t segment) c
 void OpenDmlLayout::writeSegmentClose(AviOutput& out, std::uint32_t segment) const {
   const auto frames = framesIn(segment);
   writeChunkHeader(out, "ix00", standardIndexBytes(segment) - avi::kChunkHeaderBytes);
-  writeIndexHeader(out, 2, avi::kIndexOfChunks, static_cast<std::uint32_t>(frames));
+  writeIndexHeader(out, avi::kStandardIndexEntryBytes / 4, avi::kIndexOfChunks, static_cast<std::uint32_t>(frames));
   const std::uint64_t base = moviTypeOffset(segment);
   writeU64(out, base);  // qwBaseOffset
   writeU32(out, 0);     // dwReserved
