@@ -236,10 +236,14 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     for (int k = 0; k < 2; ++k) {
       if (!*texts[k]) continue;
       const auto parsed = kestrio::cli::parseFrameCountForSeconds(**texts[k], o.rateHundredths);
-      if (!parsed || *parsed >= std::numeric_limits<std::int32_t>::max()) {
-        return usageError(std::string(k == 0 ? "--hold" : "--fade") +
-                          " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
+      const std::string option = k == 0 ? "--hold" : "--fade";
+      if (!parsed) {
+        return usageError(option + " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
                           std::string(**texts[k]) + "\"");
+      }
+      if (*parsed >= std::numeric_limits<std::int32_t>::max()) {
+        return usageError(option + " " + std::string(**texts[k]) +
+                          " is more frames than a video holds at this rate (at most 2147483646)");
       }
       frames[k] = *parsed;
     }

@@ -44,6 +44,12 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
            {"full disk", shellQuoted(list) + " /dev/full", "writing /dev/full failed (is the disk full?)"},
            {"too fast", "--fps 1000 --in-between 1001 " + shellQuoted(list) + " o.avi",
             "the frame rate must be above 0 and at most 1000000 frames per second"},
+           {"hold past 64 bits of frames", "--fps 1000000 --hold 2000000000 -o o.avi a b",
+            "--hold 2000000000 is more frames than a video holds at this rate"},
+           {"fade past 64 bits of frames", "--fps 1000000 --fade 1844674408 -o o.avi a b",
+            "--fade 1844674408 is more frames than a video holds at this rate"},
+           {"hold past 32 bits of frames", "--hold 85899346 -o o.avi a b",
+            "--hold 85899346 is more frames than a video holds at this rate"},
            {"too large",
             "--avi1 --fps 0.01 --in-between 100000000 " +
                 shellQuoted(writeList({path("a.bmp"), path("a.bmp")}, "two.txt")) + " o.avi",
