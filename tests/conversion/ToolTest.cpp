@@ -319,6 +319,25 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#  define KESTRIO_SANITIZED 1
+#endif
+
+TEST_F(Tool, AListLongerThanMemoryEndsInOneLine) {
+#ifdef KESTRIO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+  // A list on standard input that never ends fills the 256 MiB the tool may
+  // have: one line and status 1, not an abort.
+  if (!testing::haveProgram("prlimit") || !testing::haveProgram("timeout")) GTEST_SKIP() << "needs prlimit and timeout";
+  const auto result = runCommand("yes x | timeout 60 prlimit --as=268435456 " + shellQuoted(BMP2AVI_TOOL_PATH) + " - " +
+                                 shellQuoted(path("endless.avi")) + " 2>&1");
+  EXPECT_EQ(result.exitStatus, 1) << result.output;
+  EXPECT_EQ(result.output,
+            "bmp2avi: the image list from standard input is longer than this system's memory can hold\n");
+#endif
+}
+
 TEST_F(Tool, HelpExplainsTheOptionsAndLimits) {
   const auto result = run("--help");
   EXPECT_EQ(result.exitStatus, 0);
