@@ -1,4 +1,4 @@
-#include "tests/conversion/AviStructure.h"
+#include "tests/support/AviWalker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,38 +8,84 @@
 namespace kestrio::testing {
 namespace {
 
-struct Closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// Where the walk takes its bytes from: a file or memory, read in order.
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  virtual bool take(std::uint8_t* into, std::size_t count) = 0;
+  virtual bool pass(std::uint64_t count) = 0;
+  virtual bool atEnd() = 0;
 };
 
 // Sequential reads only, so the walk needs no 64-bit seek and also shows
 // that the file makes sense read as a stream.
-class Reader {
+class FileStream final : public ByteStream {
  public:
-  explicit Reader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
-    if (!file_) throw std::runtime_error("cannot open " + path);
+  explicit FileStream(std::FILE* file) : file_(file) {}
+  bool take(std::uint8_t* into, std::size_t count) override { return std::fread(into, 1, count, file_) == count; }
+  bool pass(std::uint64_t count) override {
+    while (count > 0) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch_.size()));
+      if (!take(scratch_.data(), piece)) return false;
+      count -= piece;
+    }
+    return true;
   }
-  std::uint64_t position() const { return position_; }
-  bool atEnd() {
-    const int c = std::fgetc(file_.get());
+  bool atEnd() override {
+    const int c = std::fgetc(file_);
     if (c == EOF) return true;
-    std::ungetc(c, file_.get());
+    std::ungetc(c, file_);
     return false;
   }
+
+ private:
+  std::FILE* file_;
+  std::vector<std::uint8_t> scratch_ = std::vector<std::uint8_t>(kPieceBytes);
+};
+
+class MemoryStream final : public ByteStream {
+ public:
+  explicit MemoryStream(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+  bool take(std::uint8_t* into, std::size_t count) override {
+    if (count > rest_.size()) return false;
+    std::copy_n(rest_.begin(), count, into);
+    rest_ = rest_.subspan(count);
+    return true;
+  }
+  bool pass(std::uint64_t count) override {
+    if (count > rest_.size()) return false;
+    rest_ = rest_.subspan(static_cast<std::size_t>(count));
+    return true;
+  }
+  bool atEnd() override { return rest_.empty(); }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
+// The stream and how far into it the walk is.
+class Reader {
+ public:
+  explicit Reader(ByteStream& stream) : stream_(stream) {}
+  std::uint64_t position() const { return position_; }
+  bool atEnd() { return stream_.atEnd(); }
+  // Grown a piece at a time, so a size no file could fill allocates no more
+  // than the bytes that are there.
   std::vector<std::uint8_t> bytes(std::uint64_t count) {
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
-    if (count > 0 && std::fread(data.data(), 1, data.size(), file_.get()) != data.size()) fail("the file ends early");
+    std::vector<std::uint8_t> data;
+    while (data.size() < count) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - data.size(), kPieceBytes));
+      data.resize(data.size() + piece);
+      if (!stream_.take(data.data() + data.size() - piece, piece)) fail("the file ends early");
+    }
     position_ += count;
     return data;
   }
   void skip(std::uint64_t count) {
-    std::vector<std::uint8_t> scratch(1 << 20);
-    while (count > 0) {
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
-      if (std::fread(scratch.data(), 1, piece, file_.get()) != piece) fail("the file ends early");
-      count -= piece;
-      position_ += piece;
-    }
+    if (!stream_.pass(count)) fail("the file ends early");
+    position_ += count;
   }
   std::uint32_t u32() {
     const auto b = bytes(4);
@@ -54,7 +100,7 @@ class Reader {
   }
 
  private:
-  std::unique_ptr<std::FILE, Closer> file_;
+  ByteStream& stream_;
   std::uint64_t position_ = 0;
 };
 
@@ -253,17 +299,38 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
   for (const std::uint64_t bytes : segmentBytes) require(bytes <= segmentLimit, "every segment within its limit");
 }
 
-}  // namespace
-
-AviStructure walkAviFile(const std::string& path, std::uint64_t segmentLimit) {
+// A walk that ends early leaves its reason; what it found so far stays.
+AviStructure walkStream(ByteStream& stream, std::uint64_t segmentLimit) {
   AviStructure found;
   try {
-    Reader in(path);
+    Reader in(stream);
     walk(in, segmentLimit, found);
   } catch (const std::exception& e) {
     found.problem = e.what();
   }
   return found;
+}
+
+struct Closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+AviStructure walkAviFile(const std::string& path, std::uint64_t segmentLimit) {
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    AviStructure unread;
+    unread.problem = "cannot open " + path;
+    return unread;
+  }
+  FileStream stream(file.get());
+  return walkStream(stream, segmentLimit);
+}
+
+AviStructure walkAviBytes(std::span<const std::uint8_t> file, std::uint64_t segmentLimit) {
+  MemoryStream stream(file);
+  return walkStream(stream, segmentLimit);
 }
 
 }  // namespace kestrio::testing
