@@ -122,13 +122,16 @@ void require(bool fact, const std::string& what) {
 
 struct Headers {
   std::uint32_t mainTotalFrames = 0;
+  std::uint32_t mainBufferBytes = 0;
   std::uint32_t streamLength = 0;
+  std::uint32_t streamBufferBytes = 0;
   std::uint32_t extendedTotalFrames = 0;
   struct SuperEntry {
     std::uint64_t offset;
     std::uint32_t size, duration;
   };
   std::vector<SuperEntry> superIndex;
+  bool haveMain = false, haveStreamHeader = false, haveFormat = false;
   bool haveSuperIndex = false, haveExtended = false;
 };
 
@@ -142,22 +145,31 @@ void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, 
     const std::vector<std::uint8_t> data(list.begin() + static_cast<std::ptrdiff_t>(at + 8),
                                          list.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
     if (id == "LIST") {
+      const std::string type = codeIn(data, 0);
+      require(type == "strl" || type == "odml", "an unexpected list " + type + " in hdrl");
       readHeaderList(data, found, headers);
     } else if (id == "avih") {
-      require(size == 56, "avih holds 56 bytes");
+      require(size == 56 && !headers.haveMain, "one avih of 56 bytes");
       headers.mainTotalFrames = u32In(data, 16);
+      headers.mainBufferBytes = u32In(data, 28);
       found.width = u32In(data, 32);
       found.height = u32In(data, 36);
+      headers.haveMain = true;
     } else if (id == "strh") {
-      require(size == 56 && codeIn(data, 0) == "vids" && codeIn(data, 4) == "DIB ",
+      require(size == 56 && codeIn(data, 0) == "vids" && codeIn(data, 4) == "DIB " && !headers.haveStreamHeader,
               "strh: one uncompressed video stream");
       headers.streamLength = u32In(data, 32);
+      headers.streamBufferBytes = u32In(data, 36);
+      headers.haveStreamHeader = true;
     } else if (id == "strf") {
+      require(headers.haveMain && !headers.haveFormat, "one strf, after avih");
       require(size == 40 && u32In(data, 4) == found.width && u32In(data, 8) == found.height, "strf: the frame size");
       found.frameBytes = u32In(data, 20);
       require(found.frameBytes == (3 * std::uint64_t{found.width} + 3) / 4 * 4 * found.height,
               "strf: the frame's bytes");
+      headers.haveFormat = true;
     } else if (id == "indx") {
+      require(!headers.haveSuperIndex, "one indx");
       require(data.at(0) == 4 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 0, "indx: an index of indexes");
       const std::uint32_t entries = u32In(data, 4);
       require(codeIn(data, 8) == "00db" && size == 24 + 16 * std::uint64_t{entries}, "indx: its entries fill it");
@@ -166,9 +178,11 @@ void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, 
       }
       headers.haveSuperIndex = true;
     } else if (id == "dmlh") {
-      require(size >= 4, "dmlh holds the total frame count");
+      require(size >= 4 && !headers.haveExtended, "one dmlh, holding the total frame count");
       headers.extendedTotalFrames = u32In(data, 0);
       headers.haveExtended = true;
+    } else {
+      require(false, "an unexpected chunk " + id + " in hdrl");
     }
     at += 8 + size;
   }
@@ -196,6 +210,7 @@ Movi walkMovi(Reader& in, std::uint64_t end, const AviStructure& found) {
       in.skip(size);
       ++movi.frames;
     } else if (id == "ix00") {
+      require(movi.standardIndexBytes == 0, "one ix00 a segment");
       movi.standardIndexOffset = chunkStart;
       movi.standardIndexBytes = 8 + size;
       const auto data = in.bytes(size);
@@ -231,11 +246,30 @@ void checkLegacyIndex(const std::vector<std::uint8_t>& index, const Movi& movi, 
   }
 }
 
+// The size of the next chunk, which must be `code` and lie within the
+// segment that ends at `end`.
+std::uint32_t openChunk(Reader& in, const std::string& code, std::uint64_t end) {
+  const std::string id = in.code();
+  require(id == code, "a chunk " + id + " where " + code + " belongs");
+  const std::uint32_t size = in.u32();
+  require(in.position() + size <= end, "a chunk runs past its RIFF segment");
+  return size;
+}
+
+// The size of the next list after its type, which must be `type`.
+std::uint32_t openList(Reader& in, const std::string& type, std::uint64_t end) {
+  const std::uint32_t size = openChunk(in, "LIST", end);
+  require(size >= 4, "a list holds its type");
+  const std::string found = in.code();
+  require(found == type, "a list " + found + " where " + type + " belongs");
+  return size - 4;
+}
+
 void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
   Headers headers;
   std::vector<Movi> movis;
   std::vector<std::uint64_t> segmentBytes;
-  while (!in.atEnd()) {
+  do {
     const std::uint64_t segmentStart = in.position();
     require(in.code() == "RIFF", "a RIFF chunk");
     const std::uint32_t size = in.u32();
@@ -243,37 +277,21 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
     require(form == (found.segments == 0 ? "AVI " : "AVIX"),
             "the form type of segment " + std::to_string(found.segments));
     const std::uint64_t end = segmentStart + 8 + size;
-    bool sawMovi = false;
-    while (in.position() < end) {
-      const std::string id = in.code();
-      const std::uint32_t chunkSize = in.u32();
-      require(in.position() + chunkSize <= end, "a chunk runs past its RIFF segment");
-      if (id == "LIST") {
-        const std::string type = in.code();
-        if (type == "hdrl") {
-          require(found.segments == 0 && movis.empty(), "the header list opens the file");
-          auto list = in.bytes(chunkSize - 4);
-          list.insert(list.begin(), {'h', 'd', 'r', 'l'});
-          readHeaderList(list, found, headers);
-        } else if (type == "movi") {
-          require(!sawMovi, "one movi list per segment");
-          sawMovi = true;
-          movis.push_back(walkMovi(in, in.position() + chunkSize - 4, found));
-        } else {
-          require(false, "an unexpected list " + type);
-        }
-      } else if (id == "idx1") {
-        require(found.segments == 0 && sawMovi, "idx1 follows the first movi list");
-        checkLegacyIndex(in.bytes(chunkSize), movis.front(), found);
-      } else {
-        require(false, "an unexpected chunk " + id);
-      }
+    // The first segment holds the headers, the frames and the index, each
+    // later one frames alone.
+    if (found.segments == 0) {
+      auto list = in.bytes(openList(in, "hdrl", end));
+      list.insert(list.begin(), {'h', 'd', 'r', 'l'});
+      readHeaderList(list, found, headers);
+      require(headers.haveMain && headers.haveStreamHeader && headers.haveFormat, "hdrl holds avih, strh and strf");
     }
+    const std::uint32_t moviBytes = openList(in, "movi", end);
+    movis.push_back(walkMovi(in, in.position() + moviBytes, found));
+    if (found.segments == 0) checkLegacyIndex(in.bytes(openChunk(in, "idx1", end)), movis.front(), found);
     require(in.position() == end, "the chunks fill their RIFF segment");
-    require(sawMovi, "every segment holds a movi list");
     segmentBytes.push_back(end - segmentStart);
     ++found.segments;
-  }
+  } while (!in.atEnd());
   found.fileBytes = in.position();
   for (const Movi& movi : movis) {
     found.framesPerSegment.push_back(movi.frames);
@@ -282,7 +300,10 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
   found.openDml = headers.haveSuperIndex;
   require(headers.haveSuperIndex == headers.haveExtended, "indx and dmlh come together");
   require(headers.streamLength == found.frames, "strh counts every frame");
+  require(headers.mainBufferBytes == found.frameBytes && headers.streamBufferBytes == found.frameBytes,
+          "avih and strh suggest a buffer of one frame");
   if (!found.openDml) {
+    require(movis.front().standardIndexBytes == 0, "an AVI 1.0 file holds no ix00");
     require(found.segments == 1 && headers.mainTotalFrames == found.frames,
             "an AVI 1.0 file: one segment, avih counts every frame");
     return;
