@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
