@@ -18,10 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A picture that differs in every channel from pixel to pixel and from seed
 // to seed, with a full palette of its own at the palette depths.
 BmpLayout patterned(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t seed) {
-  BmpLayout layout;
-  layout.width = width;
-  layout.height = height;
-  layout.bitCount = bitCount;
+  BmpLayout layout(width, height, bitCount);
   layout.rows = testing::packRows(width, height, bitCount, [seed](std::int32_t x, std::int32_t y) {
     const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
     return (ux * 2654435761u) ^ (uy * 40503u) ^ (seed * 0x9E3779B9u) ^ ((ux + uy) << 11);

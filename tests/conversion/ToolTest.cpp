@@ -283,9 +283,7 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   std::vector<std::string> entries;
   const std::int32_t sizes[][2] = {{200, 120}, {200, 120}, {150, 90}, {260, 140}, {200, 120}};
   for (std::size_t k = 0; k < std::size(sizes); ++k) {
-    testing::BmpLayout layout;
-    layout.width = sizes[k][0];
-    layout.height = sizes[k][1];
+    testing::BmpLayout layout(sizes[k][0], sizes[k][1], 24);
     layout.rows = testing::packRows(layout.width, layout.height, 24, [k](std::int32_t x, std::int32_t y) {
       return static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u ^
              static_cast<std::uint32_t>(k);

@@ -107,8 +107,7 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
 
 BmpLayout headerLayout(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression,
                        std::uint32_t infoSize) {
-  BmpLayout layout;
-  layout.width = width, layout.height = height, layout.bitCount = bitCount;
+  BmpLayout layout(width, height, bitCount);
   layout.compression = compression, layout.infoSize = infoSize;
   const std::int32_t rows = std::abs(height);
   if (width > 0 && std::int64_t{width} * rows <= 64) layout.rows.assign(storedRowBytes(width, bitCount) * rows, 0);
