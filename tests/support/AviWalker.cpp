@@ -10,6 +10,18 @@ namespace {
 
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
+std::uint32_t u32In(const std::vector<std::uint8_t>& b, std::size_t at) {
+  if (at + 4 > b.size()) throw std::runtime_error("a field lies past its chunk");
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+}
+std::uint64_t u64In(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return u32In(b, at) | std::uint64_t{u32In(b, at + 4)} << 32;
+}
+std::string codeIn(const std::vector<std::uint8_t>& b, std::size_t at) {
+  if (at + 4 > b.size()) throw std::runtime_error("a code lies past its chunk");
+  return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 4));
+}
+
 // Where the walk takes its bytes from: a file or memory, read in order.
 class ByteStream {
  public:
@@ -87,14 +99,8 @@ class Reader {
     if (!stream_.pass(count)) fail("the file ends early");
     position_ += count;
   }
-  std::uint32_t u32() {
-    const auto b = bytes(4);
-    return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24;
-  }
-  std::string code() {
-    const auto b = bytes(4);
-    return std::string(b.begin(), b.end());
-  }
+  std::uint32_t u32() { return u32In(bytes(4), 0); }
+  std::string code() { return codeIn(bytes(4), 0); }
   [[noreturn]] void fail(const std::string& what) const {
     throw std::runtime_error(what + " (at byte " + std::to_string(position_) + ")");
   }
@@ -103,18 +109,6 @@ class Reader {
   ByteStream& stream_;
   std::uint64_t position_ = 0;
 };
-
-std::uint32_t u32In(const std::vector<std::uint8_t>& b, std::size_t at) {
-  if (at + 4 > b.size()) throw std::runtime_error("a field lies past its chunk");
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
-}
-std::uint64_t u64In(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return u32In(b, at) | std::uint64_t{u32In(b, at + 4)} << 32;
-}
-std::string codeIn(const std::vector<std::uint8_t>& b, std::size_t at) {
-  if (at + 4 > b.size()) throw std::runtime_error("a code lies past its chunk");
-  return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 4));
-}
 
 void require(bool fact, const std::string& what) {
   if (!fact) throw std::runtime_error(what);

@@ -22,6 +22,7 @@ struct AviStructure {
   std::uint64_t fileBytes = 0;
 };
 
+// A RIFF segment's largest size, header included: old readers stop at 1 GiB.
 inline constexpr std::uint64_t kOpenDmlSegmentLimit = std::uint64_t{1} << 30;
 
 // Each reads the file front to back, once, however large it is. Every
