@@ -38,13 +38,15 @@ Stated statedOf(const BuiltMember& member) {
   Stated stated;
   stated.data = member.deflated ? rawDeflate(member.bytes) : member.bytes;
   stated.crc = member.crc.value_or(crcOf(member.bytes));
-  stated.compressedSize = stated.data.size();
+  stated.compressedSize = member.compressedSize.value_or(stated.data.size());
   stated.size = member.statedSize.value_or(member.bytes.size());
   stated.method = member.method.value_or(member.deflated ? 8 : 0);
   return stated;
 }
 
-std::uint16_t flagsOf(const BuiltMember& member) { return member.dataDescriptor ? 0x0008 : 0; }
+std::uint16_t flagsOf(const BuiltMember& member) {
+  return static_cast<std::uint16_t>(member.extraFlags | (member.dataDescriptor ? 0x0008 : 0));
+}
 
 }  // namespace
 

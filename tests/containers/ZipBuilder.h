@@ -20,7 +20,9 @@ struct BuiltMember {
   bool zip64 = false;                                // sizes and offset in ZIP64 extra fields only
   std::optional<std::uint32_t> crc;                  // in both headers
   std::optional<std::uint64_t> statedSize;           // the uncompressed size in both headers
+  std::optional<std::uint64_t> compressedSize;       // in both headers
   std::optional<std::uint32_t> localCompressedSize;  // in the local header alone
+  std::uint16_t extraFlags = 0;                      // in both headers
   std::optional<std::uint16_t> method;               // in both headers
   // Where the central entry says the local header is; the builder then
   // writes no local record of its own (the bytes are already there).
