@@ -84,6 +84,15 @@ std::uint32_t crcOf(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
+std::uint32_t crcOfZeros(std::uint64_t count) {
+  const Bytes block(1 << 20, 0);
+  const uLong blockCrc = crc32(0, block.data(), static_cast<uInt>(block.size()));
+  uLong crc = crc32(0, nullptr, 0);
+  for (; count >= block.size(); count -= block.size())
+    crc = crc32_combine(crc, blockCrc, static_cast<z_off_t>(block.size()));
+  return static_cast<std::uint32_t>(crc32(crc, block.data(), static_cast<uInt>(count)));
+}
+
 Bytes localRecord(const BuiltMember& member) {
   const Stated stated = statedOf(member);
   const bool deferred = member.dataDescriptor;

@@ -45,6 +45,8 @@ BuiltMember with(BuiltMember member, Change change) {
 
 Bytes rawDeflate(std::span<const std::uint8_t> bytes);
 std::uint32_t crcOf(std::span<const std::uint8_t> bytes);
+// The CRC-32 of `count` zero bytes, without holding them.
+std::uint32_t crcOfZeros(std::uint64_t count);
 
 // The member's local header and data (and descriptor), as written at `offset`
 // of an archive.
