@@ -15,7 +15,7 @@ namespace kestrio::containers {
 // through zlib against the archive's budget. The CRC-32 is checked at the end.
 class ZipMemberReader {
  public:
-  // The archive outlives the reader.
+  // `index` is below archive.members().size(); the archive outlives the reader.
   ZipMemberReader(const ZipArchive& archive, std::size_t index);
   ~ZipMemberReader();
   ZipMemberReader(const ZipMemberReader&) = delete;
