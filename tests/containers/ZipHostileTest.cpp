@@ -139,9 +139,12 @@ std::vector<HostileCase> hostileCases() {
       {"Zip64EntriesBeyondTheFile",
        [text] {
          Bytes bytes = buildZip({storedMember("a", text)}, {true, ""});
-         return patchedFromEnd(bytes, 22 + 20 + 56 - 32, 8, 1ull << 40);  // the record's total entries
+         // The record's entries on this disk and in all: a count no file of
+         // this size holds, refused before anything is allocated for it.
+         bytes = patchedFromEnd(bytes, 22 + 20 + 56 - 24, 8, 1ull << 60);
+         return patchedFromEnd(bytes, 22 + 20 + 56 - 32, 8, 1ull << 60);
        },
-       ArchiveFault::spansDisks,
+       ArchiveFault::damagedEndRecord,
        {}},
   };
 }
