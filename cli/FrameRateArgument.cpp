@@ -61,7 +61,10 @@ std::optional<std::int64_t> parseFrameCountForSeconds(std::string_view text, std
     thousandths = thousandths * 10 + (c - '0');
   }
   // Seconds times frames per second, both exact: thousandths × hundredths
-  // over 100000, to the nearest frame.
+  // over 100000, to the nearest frame. The product may pass 64 bits (2^41
+  // thousandths times 2^31 hundredths): such a count is no video's.
+  if (rateHundredths <= 0) return std::nullopt;
+  if (thousandths > (std::numeric_limits<std::int64_t>::max() - 50000) / rateHundredths) return kTooManyFrames;
   return (thousandths * rateHundredths + 50000) / 100000;
 }
 

@@ -14,8 +14,12 @@ std::optional<std::int32_t> parseFramesPerSecond(std::string_view text);
 // A plain non-negative decimal integer that fits 32 bits.
 std::optional<std::int32_t> parseCount(std::string_view text);
 
+// A count of frames past 64 bits, which no video holds.
+inline constexpr std::int64_t kTooManyFrames = INT64_MAX;
+
 // A duration such as "3" or "1.5" seconds (at most three decimals, read
-// exactly) as a count of frames at the rate, to the nearest frame.
+// exactly) as a count of frames at the rate, to the nearest frame, or
+// kTooManyFrames where that count passes 64 bits.
 std::optional<std::int64_t> parseFrameCountForSeconds(std::string_view text, std::int32_t rateHundredths);
 
 }  // namespace kestrio::cli

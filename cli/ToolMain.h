@@ -1,10 +1,27 @@
 #pragma once
 
+#include <cstdio>
+#include <new>
+
 namespace kestrio::cli {
 
 // A tool's own main. Its arguments arrive in UTF-8 on every system: on Linux
 // as the system hands them over, on Windows made from the wide command line
 // (cli/WideMain.cpp), where ToolArguments.h finds the wide originals again.
 int toolMain(int argc, char** argv);
+
+// The name the tool gives itself in its messages.
+extern const char* const kToolName;
+
+// The tool's main as the entry points run it: memory that runs out anywhere
+// ends the job with one line and status 1, never an abort.
+inline int runToolMain(int argc, char** argv) {
+  try {
+    return toolMain(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", kToolName);
+    return 1;
+  }
+}
 
 }  // namespace kestrio::cli

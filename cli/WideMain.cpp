@@ -25,5 +25,5 @@ int wmain(int argc, wchar_t** argv) {
   for (std::string& argument : utf8) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   kestrio::cli::rememberWideArguments(std::move(wide));
-  return kestrio::cli::toolMain(argc, pointers.data());
+  return kestrio::cli::runToolMain(argc, pointers.data());
 }

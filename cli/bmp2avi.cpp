@@ -150,6 +150,8 @@ struct Options {
 
 }  // namespace
 
+const char* const kestrio::cli::kToolName = "bmp2avi";
+
 int kestrio::cli::toolMain(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -236,10 +238,14 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     for (int k = 0; k < 2; ++k) {
       if (!*texts[k]) continue;
       const auto parsed = kestrio::cli::parseFrameCountForSeconds(**texts[k], o.rateHundredths);
-      if (!parsed || *parsed >= std::numeric_limits<std::int32_t>::max()) {
-        return usageError(std::string(k == 0 ? "--hold" : "--fade") +
-                          " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
+      const std::string option = k == 0 ? "--hold" : "--fade";
+      if (!parsed) {
+        return usageError(option + " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
                           std::string(**texts[k]) + "\"");
+      }
+      if (*parsed >= std::numeric_limits<std::int32_t>::max()) {
+        return usageError(option + " " + std::string(**texts[k]) +
+                          " is more frames than a video holds at this rate (at most 2147483646)");
       }
       frames[k] = *parsed;
     }
@@ -259,11 +265,17 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     listName = std::string(o.positional[0]);
     outputName = std::string(o.positional[1]);
     const bool fromStandardInput = *listName == "-";
-    auto read = fromStandardInput ? kestrio::readImageListFrom(stdin, &splitLines)
-                                  : kestrio::readImageList(kestrio::cli::widePath(*listName).c_str(), &splitLines);
+    const std::string listText = fromStandardInput ? std::string("from standard input") : *listName;
+    std::optional<std::vector<std::string>> read;
+    try {
+      read = fromStandardInput ? kestrio::readImageListFrom(stdin, &splitLines)
+                               : kestrio::readImageList(kestrio::cli::widePath(*listName).c_str(), &splitLines);
+    } catch (const std::bad_alloc&) {
+      return fail("the image list " + listText + " is longer than this system's memory can hold");
+    }
     if (!read) {
-      return fail("cannot read the image list " + (fromStandardInput ? std::string("from standard input") : *listName) +
-                  ": " + std::strerror(errno) + "; give a text file with one BMP path per line");
+      return fail("cannot read the image list " + listText + ": " + std::strerror(errno) +
+                  "; give a text file with one BMP path per line");
     }
     names = std::move(*read);
     if (fromStandardInput) listName.reset();

@@ -158,6 +158,8 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+const char* const kestrio::cli::kToolName = "extractppt";
+
 int kestrio::cli::toolMain(int argc, char** argv) {
   try {
     return run(argc, argv);

@@ -37,6 +37,8 @@ else()
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${KESTRIO_DOC_DIR} COMPONENT runtime)
+# The README links to these pages by relative path: they travel with it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${KESTRIO_DOC_DIR} COMPONENT runtime)
 
 set(CPACK_PACKAGE_NAME kestrio)
 set(CPACK_PACKAGE_VENDOR "KESTRIO")

@@ -6,15 +6,16 @@
 // with the list.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "bitmap/BmpRowReader.h"
-#include "conversion/AviLayout.h"
 #include "conversion/Conversion.h"
 #include "conversion/ImageList.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/AviWalker.h"
 
 namespace {
 
@@ -34,16 +35,6 @@ std::vector<Bytes> splitParts(Bytes bytes) {
     if (end == bytes.end()) return parts;
     start = end + static_cast<std::ptrdiff_t>(kSeparator.size());
   }
-}
-
-std::uint32_t u32At(const std::vector<std::uint8_t>& file, std::uint64_t offset) {
-  require(offset + 4 <= file.size(), "a header field lies inside the file");
-  return kestrio::fuzzing::fieldAt(Bytes(file), static_cast<std::size_t>(offset));
-}
-
-bool fourCCAt(const std::vector<std::uint8_t>& file, std::uint64_t offset, std::string_view code) {
-  return offset + 4 <= file.size() &&
-         std::equal(code.begin(), code.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 // A name that no image of the input has.
@@ -77,43 +68,19 @@ struct MemoryOutput {
   }
 };
 
-// Reads the written file as a player would and checks each size it states.
+// Walks the written file as a player would: every size it states agrees
+// with its chunks, and with the call and the list.
 void checkWrittenFile(const std::vector<std::uint8_t>& file, const kestrio::ConversionOutcome& outcome,
                       std::uint64_t expectedFrames, kestrio::BmpSize expectedSize) {
-  require(file.size() == outcome.fileBytes, "the file is as long as the call says");
-  require(fourCCAt(file, 0, "RIFF") && fourCCAt(file, 8, "AVI "), "a RIFF AVI file");
-  require(u32At(file, 4) + std::uint64_t{8} == file.size(), "the RIFF size covers the file");
-  require(fourCCAt(file, 12, "LIST") && u32At(file, 16) == kestrio::avi::kHeaderListSize && fourCCAt(file, 20, "hdrl"),
-          "the header list");
-
-  const std::uint32_t frames = u32At(file, 48);
-  const std::uint32_t width = u32At(file, 64), height = u32At(file, 68);
-  const std::uint64_t frameBytes = (3 * std::uint64_t{width} + 3) / 4 * 4 * height;
-  require(frames == expectedFrames, "one frame per entry and in-between frame");
-  require(width == static_cast<std::uint32_t>(expectedSize.width) &&
-              height == static_cast<std::uint32_t>(expectedSize.height),
+  const kestrio::testing::AviStructure found = kestrio::testing::walkAviBytes(file);
+  if (!found.problem.empty()) std::fprintf(stderr, "the written file: %s\n", found.problem.c_str());
+  require(found.problem.empty(), "the written file walks as an AVI file");
+  require(!found.openDml, "a file this small is an AVI 1.0 file");
+  require(found.fileBytes == outcome.fileBytes, "the file is as long as the call says");
+  require(found.frames == expectedFrames, "one frame per entry and in-between frame");
+  require(found.width == static_cast<std::uint32_t>(expectedSize.width) &&
+              found.height == static_cast<std::uint32_t>(expectedSize.height),
           "the frame size is the first entry's");
-  require(u32At(file, 60) == frameBytes, "avih: the suggested buffer is one frame");
-  require(u32At(file, 140) == frames && u32At(file, 144) == frameBytes, "strh: length and buffer");
-  require(u32At(file, 176) == width && u32At(file, 180) == height && u32At(file, 192) == frameBytes,
-          "strf: the frame's size");
-
-  const std::uint64_t moviSize = u32At(file, 216);
-  require(fourCCAt(file, 212, "LIST") && fourCCAt(file, kestrio::avi::kMoviTypeOffset, "movi"), "the movie list");
-  require(moviSize == 4 + frames * (8 + frameBytes), "the movie list holds the frames");
-  for (std::uint64_t k = 0; k < frames; ++k) {
-    const std::uint64_t chunk = kestrio::avi::kFirstFrameOffset + k * (kestrio::avi::kChunkHeaderBytes + frameBytes);
-    require(fourCCAt(file, chunk, "00db") && u32At(file, chunk + 4) == frameBytes, "a frame chunk of one frame");
-  }
-  const std::uint64_t index = kestrio::avi::kMoviTypeOffset + moviSize;
-  require(fourCCAt(file, index, "idx1") && u32At(file, index + 4) == 16 * frames, "the index");
-  require(index + 8 + 16 * std::uint64_t{frames} == file.size(), "the index ends the file");
-  for (std::uint64_t k = 0; k < frames; ++k) {
-    const std::uint64_t entry = index + 8 + 16 * k;
-    require(fourCCAt(file, entry, "00db") && u32At(file, entry + 4) == 0x10 &&
-                u32At(file, entry + 8) == 4 + k * (8 + frameBytes) && u32At(file, entry + 12) == frameBytes,
-            "an index entry points at its key frame");
-  }
 }
 
 }  // namespace

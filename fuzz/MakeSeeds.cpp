@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "extract/BlockSize.h"
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/SampleBmps.h"
 
 namespace {

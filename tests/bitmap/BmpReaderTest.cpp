@@ -18,15 +18,6 @@ using Pixels = std::vector<BgraPixel>;
 const BgraPixel W = kWhitePixel;
 const BgraPixel K = kBlackPixel;
 
-BmpLayout layoutOf(std::int32_t width, std::int32_t height, std::uint16_t bitCount, Bytes rows) {
-  BmpLayout layout;
-  layout.width = width;
-  layout.height = height;
-  layout.bitCount = bitCount;
-  layout.rows = std::move(rows);
-  return layout;
-}
-
 BmpLayout withPalette(BmpLayout layout, std::vector<BgraPixel> entries) {
   for (const BgraPixel& p : entries) layout.palette.push_back({p.blue, p.green, p.red, p.alpha});
   return layout;
@@ -73,36 +64,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Rows of 6 data bytes and 2 padding bytes; the first row stored is the bottom one.
         DepthCase{"bits24",
-                  layoutOf(2, 2, 24, {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE}),
+                  BmpLayout(2, 2, 24, {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE}),
                   {bgra(7, 8, 9), bgra(10, 11, 12), bgra(1, 2, 3), bgra(4, 5, 6)}},
         // Width 5: 15 data bytes and 1 padding byte.
         DepthCase{"bits24Width5",
-                  layoutOf(5, 1, 24, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0xEE}),
+                  BmpLayout(5, 1, 24, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 0xEE}),
                   {bgra(1, 1, 1), bgra(2, 2, 2), bgra(3, 3, 3), bgra(4, 4, 4), bgra(5, 5, 5)}},
         DepthCase{"bits32KeepsAlpha",
-                  layoutOf(3, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+                  BmpLayout(3, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
                   {bgra(1, 2, 3, 4), bgra(5, 6, 7, 8), bgra(9, 10, 11, 12)}},
         // Five bits a channel, times 8: full intensity is 248; bit 15 is ignored.
         DepthCase{"bits16",
-                  layoutOf(3, 1, 16, {0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x00, 0xEE, 0xEE}),
+                  BmpLayout(3, 1, 16, {0xFF, 0x7F, 0x00, 0x80, 0x1F, 0x00, 0xEE, 0xEE}),
                   {bgra(248, 248, 248), K, bgra(248, 0, 0)}},
         DepthCase{"bits16Masks565",
-                  withMasks(layoutOf(2, 1, 16, {0xFF, 0xFF, 0xE0, 0x07}), 0xF800, 0x07E0, 0x001F),
+                  withMasks(BmpLayout(2, 1, 16, {0xFF, 0xFF, 0xE0, 0x07}), 0xF800, 0x07E0, 0x001F),
                   {bgra(248, 248, 248), bgra(0, 248, 0)}},
         // Narrow masks are not widened; the high 16 bits of each mask are dropped.
         DepthCase{"bits16NarrowMasks",
-                  withMasks(layoutOf(2, 1, 16, {0xFF, 0x0F, 0x10, 0x01}), 0xFFFF0F00, 0x00F0, 0x000F),
+                  withMasks(BmpLayout(2, 1, 16, {0xFF, 0x0F, 0x10, 0x01}), 0xFFFF0F00, 0x00F0, 0x000F),
                   {bgra(120, 240, 240), bgra(0, 16, 16)}},
-        DepthCase{"bits16ZeroMasks", withMasks(layoutOf(1, 1, 16, {0xFF, 0xFF, 0xEE, 0xEE}), 0, 0, 0), {K}},
+        DepthCase{"bits16ZeroMasks", withMasks(BmpLayout(1, 1, 16, {0xFF, 0xFF, 0xEE, 0xEE}), 0, 0, 0), {K}},
         // Index 7 lies past a four-entry palette: black, never a read outside it.
-        DepthCase{"bits8", withPalette(layoutOf(3, 1, 8, {2, 0, 7, 0xEE}), {red, green, blue, grey}), {blue, red, K}},
+        DepthCase{"bits8", withPalette(BmpLayout(3, 1, 8, {2, 0, 7, 0xEE}), {red, green, blue, grey}), {blue, red, K}},
         // Width 3: 2 data bytes, 2 padding; the low nibble of the second byte is dropped.
         DepthCase{"bits4Width3",
-                  withPalette(layoutOf(3, 1, 4, {0x12, 0x3F, 0xEE, 0xEE}), {red, green, blue, grey}),
+                  withPalette(BmpLayout(3, 1, 4, {0x12, 0x3F, 0xEE, 0xEE}), {red, green, blue, grey}),
                   {green, blue, grey}},
         // Width 9: bit 7 of the second byte is pixel 8; the rest is dropped.
         DepthCase{"bits1Width9",
-                  withPalette(layoutOf(9, 1, 1, {0x80, 0x80 | 0x7F, 0xEE, 0xEE}), {red, green}),
+                  withPalette(BmpLayout(9, 1, 1, {0x80, 0x80 | 0x7F, 0xEE, 0xEE}), {red, green}),
                   {green, red, red, red, red, red, red, red, green}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -117,7 +108,7 @@ TEST(BmpReader, PaletteCountAndGapComeFromOffBits) {
   for (const Case c : {Case{"room for 300", 54 + 4 * 300, 256}, Case{"room for 16", 54 + 4 * 16, 16},
                        Case{"room for none", 57, 0}, Case{"below the headers", 50, 0}}) {
     SCOPED_TRACE(c.name);
-    Bytes file = encodeBmp(layoutOf(2, 1, 8, {}));
+    Bytes file = encodeBmp(BmpLayout(2, 1, 8, {}));
     file.resize(54);
     for (int i = 0; i < 4; ++i) file[10 + i] = static_cast<std::uint8_t>(c.offBits >> (8 * i));
     // Entries 0, 1, 2, ... are (i, i, i); the rows follow where bfOffBits says,
@@ -144,7 +135,7 @@ TEST(BmpReader, PaletteCountAndGapComeFromOffBits) {
 TEST(BmpReader, PaletteAfterALongInfoHeaderIsReadWhereTheHeaderEnds) {
   // Editors write 108- and 124-byte info headers; the palette follows them.
   for (std::uint32_t infoSize : {108u, 124u}) {
-    BmpLayout layout = withPalette(layoutOf(2, 1, 8, {1, 0, 0, 0}), {red, green});
+    BmpLayout layout = withPalette(BmpLayout(2, 1, 8, {1, 0, 0, 0}), {red, green});
     layout.infoSize = infoSize;
     layout.offBits = static_cast<std::int32_t>(14 + infoSize + 4 * 256);
     testing::BmpFiles files;
@@ -158,7 +149,7 @@ TEST(BmpReader, PaletteAfterALongInfoHeaderIsReadWhereTheHeaderEnds) {
 
 TEST(BmpReader, PaletteOfALongHeaderThatBfOffBitsDoesNotCoverIsReadAfterFortyBytes) {
   // bfOffBits ends before the 124-byte header would: the 40-byte reading holds.
-  BmpLayout layout = layoutOf(1, 1, 8, {});
+  BmpLayout layout = BmpLayout(1, 1, 8, {});
   layout.infoSize = 40;
   Bytes file = encodeBmp(layout);
   file[14] = 124;                                           // biSize
@@ -173,7 +164,7 @@ TEST(BmpReader, PaletteOfALongHeaderThatBfOffBitsDoesNotCoverIsReadAfterFortyByt
 }
 
 TEST(BmpReader, TwentyFourBitPixelsFollowALongHeaderAsAGap) {
-  BmpLayout layout = layoutOf(1, 1, 24, {7, 8, 9, 0});
+  BmpLayout layout = BmpLayout(1, 1, 24, {7, 8, 9, 0});
   layout.infoSize = 108;
   layout.offBits = 122;
   testing::BmpFiles files;
@@ -196,7 +187,7 @@ TEST(BmpReader, RefusedHeadersLeaveTheWhiteOneBitImage) {
         Case{"INT_MIN height", 2, INT32_MIN, 24, 0}, Case{"INT_MIN width", INT32_MIN, 2, 24, 0},
         Case{"65535 x 65535", 65535, 65535, 24, 0}, Case{"2^31-1 x 2", INT32_MAX, 2, 32, 0}}) {
     SCOPED_TRACE(c.name);
-    BmpLayout layout = layoutOf(c.width, c.height, c.bitCount, {});
+    BmpLayout layout = BmpLayout(c.width, c.height, c.bitCount, {});
     layout.compression = c.compression;
     layout.xPelsPerMeter = 1234;
     testing::BmpFiles files;
@@ -238,7 +229,7 @@ TEST(BmpReader, FilesThatAreNotThereOrNotBmp) {
 
 TEST(BmpReader, FilesCutShortKeepWhatArrived) {
   // 2 × 2, 24 bits: rows of 6 data and 2 padding bytes, bottom row first.
-  const Bytes whole = encodeBmp(layoutOf(2, 2, 24, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}));
+  const Bytes whole = encodeBmp(BmpLayout(2, 2, 24, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}));
   const BgraPixel cutPixel{4, 5, 255, 0};  // two of its three bytes arrived
   struct Case {
     std::size_t length;
@@ -279,25 +270,25 @@ TEST(BmpReader, LowDepthsRepeatTheLastByteOrWordAfterTheEnd) {
   const BgraPixel mixed = bgra(0x0B * 8, 0, 248);  // low byte 0x0B, high byte kept: 0x7C0B
   for (const Case& c : std::vector<Case>{
            // 8 bits, 2 × 2: the first row arrives, the second repeats its last byte.
-           {"bits8", withPalette(layoutOf(2, 2, 8, {1, 2, 0, 0, 3, 3, 0, 0}), four), 2, {blue, blue, green, blue}},
+           {"bits8", withPalette(BmpLayout(2, 2, 8, {1, 2, 0, 0, 3, 3, 0, 0}), four), 2, {blue, blue, green, blue}},
            // Before the first byte arrives the scratch byte is 0.
-           {"bits8Nothing", withPalette(layoutOf(2, 1, 8, {1, 2, 0, 0}), four), 0, {red, red}},
+           {"bits8Nothing", withPalette(BmpLayout(2, 1, 8, {1, 2, 0, 0}), four), 0, {red, red}},
            // 4 bits: the byte 0x21 repeats with both nibbles in every later byte.
            {"bits4",
-            withPalette(layoutOf(3, 2, 4, {0x21, 0x30, 0, 0, 0, 0, 0, 0}), four),
+            withPalette(BmpLayout(3, 2, 4, {0x21, 0x30, 0, 0, 0, 0, 0, 0}), four),
             1,
             {blue, green, blue, blue, green, blue}},
            {"bits1",
-            withPalette(layoutOf(3, 2, 1, {0xA0, 0, 0, 0, 0, 0, 0, 0}), {red, green}),
+            withPalette(BmpLayout(3, 2, 1, {0xA0, 0, 0, 0, 0, 0, 0, 0}), {red, green}),
             1,
             {green, red, green, green, red, green}},
            // 16 bits: a word cut after its low byte keeps the earlier word's high byte.
            {"bits16Whole",
-            layoutOf(3, 1, 16, {0x1F, 0x00, 0x00, 0x7C, 0x00, 0x03, 0, 0}),
+            BmpLayout(3, 1, 16, {0x1F, 0x00, 0x00, 0x7C, 0x00, 0x03, 0, 0}),
             4,
             {bgra(248, 0, 0), bgra(0, 0, 248), bgra(0, 0, 248)}},
            {"bits16HalfWord",
-            layoutOf(2, 2, 16, {0x0A, 0x7C, 0x0B, 0x00, 0, 0, 0, 0}),
+            BmpLayout(2, 2, 16, {0x0A, 0x7C, 0x0B, 0x00, 0, 0, 0, 0}),
             3,
             {mixed, mixed, first, mixed}},
        }) {
@@ -313,7 +304,7 @@ TEST(BmpReader, LowDepthsRepeatTheLastByteOrWordAfterTheEnd) {
 
 TEST(BmpReader, TablesCutShort) {
   // A palette entry cut after two bytes keeps them; later entries are black.
-  BmpLayout palette = withPalette(layoutOf(1, 1, 8, {1}), {red, bgra(5, 6, 7), blue});
+  BmpLayout palette = withPalette(BmpLayout(1, 1, 8, {1}), {red, bgra(5, 6, 7), blue});
   Bytes file = encodeBmp(palette);
   file.resize(54 + 4 + 2);
   testing::BmpFiles files;
@@ -329,8 +320,8 @@ TEST(BmpReader, TablesCutShort) {
 TEST(BmpReader, ALoadReplacesEverythingOfTheImageBefore) {
   testing::BmpFiles files;
   BitmapImage image;
-  ASSERT_TRUE(files.load(image, encodeBmp(withPalette(layoutOf(2, 2, 8, {0, 1, 0, 0, 1, 0, 0, 0}), {red, green}))));
-  BmpLayout next = layoutOf(1, 1, 24, {1, 2, 3, 0});
+  ASSERT_TRUE(files.load(image, encodeBmp(withPalette(BmpLayout(2, 2, 8, {0, 1, 0, 0, 1, 0, 0, 0}), {red, green}))));
+  BmpLayout next = BmpLayout(1, 1, 24, {1, 2, 3, 0});
   next.xPelsPerMeter = 77;
   ASSERT_TRUE(files.load(image, encodeBmp(next)));
   EXPECT_EQ(image.getWidth(), 1);
@@ -347,9 +338,9 @@ TEST(BmpReader, SizeFromTheHeadersAloneMatchesAFullLoad) {
     Bytes file;
     std::int32_t width, height;
   };
-  Bytes huge = encodeBmp(layoutOf(40000, 40000, 24, {}));
-  for (const Case& c : std::vector<Case>{{"plain", encodeBmp(layoutOf(7, 3, 24, {})), 7, 3},
-                                         {"refused", encodeBmp(layoutOf(7, -3, 24, {})), 1, 1},
+  Bytes huge = encodeBmp(BmpLayout(40000, 40000, 24, {}));
+  for (const Case& c : std::vector<Case>{{"plain", encodeBmp(BmpLayout(7, 3, 24, {})), 7, 3},
+                                         {"refused", encodeBmp(BmpLayout(7, -3, 24, {})), 1, 1},
                                          {"not bmp", Bytes{'P', '6'}, 1, 1},
                                          {"cut in the header", Bytes{'B', 'M', 0, 0}, 1, 1},
                                          {"beyond the pixel cap", huge, 40000, 40000}}) {

@@ -18,11 +18,8 @@ class ConversionFixture : public ::testing::Test {
  protected:
   // A one-colour 24-bit image; returns its path.
   std::string solidImage(const std::string& name, std::int32_t width, std::int32_t height, std::uint32_t rgb) {
-    BmpLayout layout;
-    layout.width = width;
-    layout.height = height;
-    layout.rows = packRows(width, height, 24, [rgb](std::int32_t, std::int32_t) { return rgb; });
-    return writeBmp(name, layout);
+    const auto rows = packRows(width, height, 24, [rgb](std::int32_t, std::int32_t) { return rgb; });
+    return writeBmp(name, BmpLayout(width, height, 24, rows));
   }
 
   std::string writeBmp(const std::string& name, const BmpLayout& layout) {

@@ -251,9 +251,7 @@ TEST_F(Conversion, TheSizeLimitIsExactly2048MiB) {
 
 TEST_F(Conversion, AFrameTooLargeIsRefusedFromTheHeadersAlone) {
   // 40000 × 40000 at 24 bits: 4.8 GB a frame, refused before any pixel is read.
-  testing::BmpLayout huge;
-  huge.width = 40000;
-  huge.height = 40000;
+  const testing::BmpLayout huge(40000, 40000, 24);
   const std::string list = writeList({writeBmp("huge.bmp", huge)});
   const ConversionOutcome outcome = convert(list, path("out.avi"));
   EXPECT_EQ(outcome.result, ConversionResult::tooLarge);
@@ -278,9 +276,7 @@ TEST_F(Conversion, ImagesOfOtherSizesAreFittedToTheFrame) {
 
 TEST_F(Conversion, FramesWiderThanTheOutputBufferComeOutWhole) {
   // 400000 pixels make a 1.2 MB row, more than the output buffer holds at once.
-  testing::BmpLayout wide;
-  wide.width = 400000;
-  wide.height = 1;
+  testing::BmpLayout wide(400000, 1, 24);
   wide.rows = testing::packRows(
       wide.width, 1, 24, [](std::int32_t x, std::int32_t) { return static_cast<std::uint32_t>(x * 2654435761u); });
   const std::string list = writeList({writeBmp("wide.bmp", wide), ""});

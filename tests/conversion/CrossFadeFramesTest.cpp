@@ -32,10 +32,7 @@ std::uint32_t hashed(std::int32_t x, std::int32_t y, unsigned seed) {
 }
 
 std::string writePicture(const testing::ScratchFolder& folder, const std::string& name, const Picture& picture) {
-  testing::BmpLayout layout;
-  layout.width = picture.width;
-  layout.height = picture.height;
-  layout.bitCount = picture.bitCount;
+  testing::BmpLayout layout(picture.width, picture.height, picture.bitCount);
   const std::uint32_t indexMask = picture.bitCount < 16 ? (1u << picture.bitCount) - 1 : 0xFFFFFFFFu;
   if (picture.bitCount < 16) {
     for (std::uint32_t i = 0; i <= indexMask; ++i) {

@@ -41,9 +41,7 @@ class HoldAndFadeConversion : public testing::ConversionFixture {};
 // Every frame of a slideshow is the held image itself or the reference
 // blend of the pair at its step, laid out as the writer lays out an image.
 TEST_F(HoldAndFadeConversion, FramesAreTheHeldImagesAndTheReferenceBlend) {
-  testing::BmpLayout first;
-  first.width = 4;
-  first.height = 3;
+  testing::BmpLayout first(4, 3, 24);
   first.rows =
       testing::packRows(4, 3, 24, [](std::int32_t x, std::int32_t y) { return 0x0F1E2Du * (1 + x) + 0x405060u * y; });
   const std::vector<std::string> names = {writeBmp("a.bmp", first), solidImage("b.bmp", 4, 3, 0xFF00FF),

@@ -27,5 +27,23 @@ TEST(FrameRateArgument, ReadsDecimalsExactly) {
   EXPECT_EQ(cli::parseCount("-1"), std::nullopt);
 }
 
+TEST(FrameRateArgument, CountsFramesForSecondsExactly) {
+  struct Case {
+    const char* text;
+    std::int32_t rateHundredths;
+    std::optional<std::int64_t> frames;
+  };
+  for (const Case c :
+       {Case{"3", 2500, 75}, Case{"1.5", 2997, 45}, Case{"0.02", 2500, 1}, Case{"0.019", 2500, 0},
+        Case{"2147483647.999", 1, 21474836}, Case{"1.", 2500, std::nullopt}, Case{"1.2345", 2500, std::nullopt},
+        Case{"2147483648", 2500, std::nullopt},
+        // Products past 64 bits are no video's, never a wrapped count.
+        Case{"92233720.369", 100000000, cli::kTooManyFrames}, Case{"92233720.368", 100000000, 92233720368000},
+        Case{"2000000000", 100000000, cli::kTooManyFrames}, Case{"1844674408", 100000000, cli::kTooManyFrames}}) {
+    EXPECT_EQ(cli::parseFrameCountForSeconds(c.text, c.rateHundredths), c.frames)
+        << '"' << c.text << "\" at " << c.rateHundredths;
+  }
+}
+
 }  // namespace
 }  // namespace kestrio

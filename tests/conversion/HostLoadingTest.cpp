@@ -26,10 +26,7 @@ TEST(HostLoading, LoadsTheLibraryByNameAndConvertsNonAsciiPaths) {
   testing::ScratchFolder folder;
   const std::string images = folder.file("Bilder f\xC3\xBCr \xC3\x85sa");
   std::filesystem::create_directory(testing::pathFromUtf8(images));
-  testing::BmpLayout layout;
-  layout.width = 2;
-  layout.height = 1;
-  layout.rows = {1, 2, 3, 4, 5, 6, 0, 0};
+  testing::BmpLayout layout(2, 1, 24, {1, 2, 3, 4, 5, 6, 0, 0});
   const std::string first = images + "/erstes Bild \xC3\x9F.bmp";
   testing::writeFileBytes(first, testing::encodeBmp(layout));
   layout.rows = {7, 8, 9, 10, 11, 12, 0, 0};

@@ -69,11 +69,7 @@ std::int64_t conversionPeakGrowthKiB(const std::string& list, const std::string&
 
 // A 54-byte file: the headers and nothing after them.
 Bytes headersOnly(std::int32_t width, std::int32_t height, std::uint16_t bitCount) {
-  BmpLayout layout;
-  layout.width = width;
-  layout.height = height;
-  layout.bitCount = bitCount;
-  return encodeBmp(layout);
+  return encodeBmp(BmpLayout(width, height, bitCount));
 }
 
 TEST(HostileHeaders, ClaimedSizesAllocateNoMoreThanTheGridTheRulesAllow) {
@@ -192,10 +188,9 @@ TEST(HostileHeaders, AConversionHoldsNoMoreThanTheFrameShows) {
       testing::writeFileBytes(folder.file(name), bytes);
       return folder.file(name);
     };
-    BmpLayout small;
-    small.width = c.frameWidth;
-    small.height = c.frameHeight;
-    small.rows = Bytes(testing::storedRowBytes(c.frameWidth, 24) * static_cast<std::size_t>(c.frameHeight), 0x80);
+    const BmpLayout small(
+        c.frameWidth, c.frameHeight, 24,
+        Bytes(testing::storedRowBytes(c.frameWidth, 24) * static_cast<std::size_t>(c.frameHeight), 0x80));
     testing::writeFileBytes(folder.file("small.bmp"), encodeBmp(small));
     const std::string list = folder.file("list.txt");
     const std::string names = folder.file("small.bmp") + "\n" + huge("huge24.bmp", 24) + "\n" + huge("huge8.bmp", 8) +
@@ -214,9 +209,7 @@ TEST(HostileHeaders, OffsetsPalettesAndMasksOutOfShape) {
   const BgraPixel red = bgra(0, 0, 255), green = bgra(0, 255, 0);
   auto file = [](std::int32_t width, std::uint16_t bitCount, Bytes tables, std::int32_t offBits, Bytes rows,
                  std::uint32_t compression = 0, std::uint32_t clrUsed = 0) {
-    BmpLayout layout;
-    layout.width = width;
-    layout.bitCount = bitCount;
+    BmpLayout layout(width, 1, bitCount);
     layout.compression = compression;
     Bytes bytes = encodeBmp(layout);
     for (int i = 0; i < 4; ++i) {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/conversion/AviStructure.h"
 #include "tests/conversion/ConversionFixture.h"
+#include "tests/support/AviWalker.h"
 #include "tests/support/Processes.h"
 
 // A real video past 4 GiB, written by the tool as OpenDML and read back by

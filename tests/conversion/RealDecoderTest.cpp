@@ -32,9 +32,7 @@ struct Source {
 Source paletteImage(std::uint16_t bits) {
   Source s;
   const int entries = 1 << bits;
-  s.layout.width = kWidth;
-  s.layout.height = kHeight;
-  s.layout.bitCount = bits;
+  s.layout = BmpLayout(kWidth, kHeight, bits);
   for (int i = 0; i < entries; ++i) {
     s.layout.palette.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i),
                                 static_cast<std::uint8_t>(i * 3 + bits), 0});
@@ -51,9 +49,7 @@ Source paletteImage(std::uint16_t bits) {
 
 Source trueColourImage(std::uint16_t bits) {
   Source s;
-  s.layout.width = kWidth;
-  s.layout.height = kHeight;
-  s.layout.bitCount = bits;
+  s.layout = BmpLayout(kWidth, kHeight, bits);
   auto colour = [bits](std::int32_t x, std::int32_t y) {
     return Colour{static_cast<std::uint8_t>(40 * x + bits), static_cast<std::uint8_t>(70 * y),
                   static_cast<std::uint8_t>(200 - 9 * x * y)};
@@ -68,11 +64,7 @@ Source trueColourImage(std::uint16_t bits) {
 
 Source maskedImage() {
   Source s;
-  s.layout.width = kWidth;
-  s.layout.height = kHeight;
-  s.layout.bitCount = 16;
-  s.layout.compression = 3;
-  s.layout.masks = std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F};
+  s.layout = testing::withMasks(BmpLayout(kWidth, kHeight, 16), 0xF800, 0x07E0, 0x001F);
   auto word = [](std::int32_t x, std::int32_t y) {
     return static_cast<std::uint32_t>((x * 6 << 11) | (y * 20 << 5) | (31 - x));
   };

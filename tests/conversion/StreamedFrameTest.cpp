@@ -69,10 +69,7 @@ TEST(StreamedFrame, RowsWiderThanTheOutputBufferMatchToo) {
   testing::ScratchFolder folder;
   const std::string path = folder.file("wide.bmp");
   for (const std::uint16_t bitCount : {24, 4, 1}) {
-    testing::BmpLayout layout;
-    layout.width = 1500;
-    layout.height = 3;
-    layout.bitCount = bitCount;
+    testing::BmpLayout layout(1500, 3, bitCount);
     for (unsigned i = 0; bitCount < 16 && i < (1u << bitCount); ++i)
       layout.palette.push_back({static_cast<std::uint8_t>(i * 40), 9, 200, 0});
     layout.rows = testing::packRows(1500, 3, bitCount, [bitCount](std::int32_t x, std::int32_t y) {

@@ -9,6 +9,7 @@
 namespace kestrio {
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
 using testing::runCommand;
 using testing::shellQuoted;
 
@@ -47,6 +48,12 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
            {"full disk", shellQuoted(list) + " /dev/full", "writing /dev/full failed (is the disk full?)"},
            {"too fast", "--fps 1000 --in-between 1001 " + shellQuoted(list) + " o.avi",
             "the frame rate must be above 0 and at most 1000000 frames per second"},
+           {"hold past 64 bits of frames", "--fps 1000000 --hold 2000000000 -o o.avi a b",
+            "--hold 2000000000 is more frames than a video holds at this rate"},
+           {"fade past 64 bits of frames", "--fps 1000000 --fade 1844674408 -o o.avi a b",
+            "--fade 1844674408 is more frames than a video holds at this rate"},
+           {"hold past 32 bits of frames", "--hold 85899346 -o o.avi a b",
+            "--hold 85899346 is more frames than a video holds at this rate"},
            {"too large",
             "--avi1 --fps 0.01 --in-between 100000000 " +
                 shellQuoted(writeList({path("a.bmp"), path("a.bmp")}, "two.txt")) + " o.avi",
@@ -333,11 +340,7 @@ TEST_F(Tool, FitsDeclaredGridsOfAnySizeWithinTheFramesMemory) {
   };
   for (const Case c : {Case{1 << 27, 1}, Case{1 << 28, 1}, Case{1 << 29, 1}, Case{1 << 30, 1}, Case{32768, 32768}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    testing::BmpLayout layout;
-    layout.width = c.width;
-    layout.height = c.height;
-    layout.rows.assign(300, 0);
-    const std::string image = writeBmp("huge.bmp", layout);
+    const std::string image = writeBmp("huge.bmp", testing::BmpLayout(c.width, c.height, 24, Bytes(300, 0)));
     ASSERT_EQ(testing::readFileBytes(image).size(), 354u);
     const auto result = runCommand(limit + shellQuoted(BMP2AVI_TOOL_PATH) + " -y --fit --size 64x64 -o " +
                                    shellQuoted(path("huge.avi")) + " " + shellQuoted(image) + " 2>&1");
@@ -359,9 +362,7 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   std::vector<std::string> entries;
   const std::int32_t sizes[][2] = {{200, 120}, {200, 120}, {150, 90}, {260, 140}, {200, 120}};
   for (std::size_t k = 0; k < std::size(sizes); ++k) {
-    testing::BmpLayout layout;
-    layout.width = sizes[k][0];
-    layout.height = sizes[k][1];
+    testing::BmpLayout layout(sizes[k][0], sizes[k][1], 24);
     layout.rows = testing::packRows(layout.width, layout.height, 24, [k](std::int32_t x, std::int32_t y) {
       return static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u ^
              static_cast<std::uint32_t>(k);
@@ -393,6 +394,25 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   for (const char* wrong : {"0", "65", "two"}) {
     EXPECT_EQ(run(std::string("--threads ") + wrong + " " + shellQuoted(list) + " o.avi").exitStatus, 2) << wrong;
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#  define KESTRIO_SANITIZED 1
+#endif
+
+TEST_F(Tool, AListLongerThanMemoryEndsInOneLine) {
+#ifdef KESTRIO_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+  // A list on standard input that never ends fills the 256 MiB the tool may
+  // have: one line and status 1, not an abort.
+  if (!testing::haveProgram("prlimit") || !testing::haveProgram("timeout")) GTEST_SKIP() << "needs prlimit and timeout";
+  const auto result = runCommand("yes x | timeout 60 prlimit --as=268435456 " + shellQuoted(BMP2AVI_TOOL_PATH) + " - " +
+                                 shellQuoted(path("endless.avi")) + " 2>&1");
+  EXPECT_EQ(result.exitStatus, 1) << result.output;
+  EXPECT_EQ(result.output,
+            "bmp2avi: the image list from standard input is longer than this system's memory can hold\n");
+#endif
 }
 
 TEST_F(Tool, HelpExplainsTheOptionsAndLimits) {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "extract/BlockSize.h"
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/Devices.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "extract/BlockSize.h"
-#include "tests/extract/ExtractTestSupport.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio {

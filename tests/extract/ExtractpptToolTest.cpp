@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/Processes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"

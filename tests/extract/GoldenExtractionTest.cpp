@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/Checksum.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/FileHandles.h"
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/LoadedLibrary.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/Processes.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/extract/ExtractTestSupport.h"
+#include "tests/support/ExtractTestSupport.h"
 
 namespace kestrio {
 namespace {

@@ -22,8 +22,8 @@
 
 #include "KESTRIOAVI.h"
 #include "KESTRIOPPTEXTRACT.h"
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/LoadedLibrary.h"
 #include "tests/support/SampleBmps.h"
 #include "tests/support/ScratchFolder.h"

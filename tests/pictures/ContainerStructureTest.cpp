@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/pictures/ContainerBuilders.h"
 #include "tests/pictures/SamplePictures.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "extract/Extraction.h"
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/pictures/SamplePictures.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/Processes.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ToolRun.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/extract/ExtractTestSupport.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,17 +101,13 @@ TEST(RepeatedCalls, BMP2AVIHoldsNoFileAndNoMemory) {
     testing::writeFileBytes(folder.file(name), std::vector<std::uint8_t>(text.begin(), text.end()));
     return testing::wideFromUtf8(folder.file(name));
   };
-  testing::BmpLayout small;
-  small.width = 3;
-  small.height = 2;
+  testing::BmpLayout small(3, 2, 24);
   small.rows = testing::packRows(3, 2, 24, [](std::int32_t x, std::int32_t y) { return 0x102030u * (x + y); });
   testing::writeFileBytes(folder.file("a.bmp"), testing::encodeBmp(small));
   std::vector<std::uint8_t> cut = testing::encodeBmp(small);
   cut.resize(60);
   testing::writeFileBytes(folder.file("cut.bmp"), cut);
-  testing::BmpLayout huge;
-  huge.width = 40000;
-  huge.height = 40000;
+  const testing::BmpLayout huge(40000, 40000, 24);
   testing::writeFileBytes(folder.file("huge.bmp"), testing::encodeBmp(huge));
 
   const std::wstring images = write("images.txt", folder.file("a.bmp") + "\n" + folder.file("cut.bmp") + "\n");

@@ -106,10 +106,7 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
 }
 
 BmpLayout patterned(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t seed) {
-  BmpLayout layout;
-  layout.width = width;
-  layout.height = height;
-  layout.bitCount = bitCount;
+  BmpLayout layout(width, height, bitCount);
   layout.rows = testing::packRows(width, height, bitCount, [seed](std::int32_t x, std::int32_t y) {
     const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
     return (ux * 2654435761u) ^ (uy * 40503u) ^ (seed * 0x9E3779B9u) ^ ((ux + uy) << 11);
@@ -125,8 +122,7 @@ BmpLayout patterned(std::int32_t width, std::int32_t height, std::uint16_t bitCo
 
 BmpLayout headerLayout(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression,
                        std::uint32_t infoSize) {
-  BmpLayout layout;
-  layout.width = width, layout.height = height, layout.bitCount = bitCount;
+  BmpLayout layout(width, height, bitCount);
   layout.compression = compression, layout.infoSize = infoSize;
   const std::int32_t rows = std::abs(height);
   if (width > 0 && std::int64_t{width} * rows <= 64) layout.rows.assign(storedRowBytes(width, bitCount) * rows, 0);

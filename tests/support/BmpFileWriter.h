@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrio::testing {
@@ -13,6 +14,11 @@ namespace kestrio::testing {
 // uncompressed file with a 40-byte info header and a bfOffBits that points
 // right behind the palette or masks.
 struct BmpLayout {
+  BmpLayout() = default;
+  // A plain picture of this size and depth, with these stored rows.
+  BmpLayout(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::vector<std::uint8_t> rows = {})
+      : width(width), height(height), bitCount(bitCount), rows(std::move(rows)) {}
+
   std::int32_t width = 1;
   std::int32_t height = 1;
   std::uint16_t bitCount = 24;

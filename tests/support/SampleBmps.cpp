@@ -6,10 +6,7 @@ namespace kestrio::testing {
 namespace {
 
 BmpLayout picture(std::int32_t width, std::int32_t height, std::uint16_t bitCount) {
-  BmpLayout layout;
-  layout.width = width;
-  layout.height = height;
-  layout.bitCount = bitCount;
+  BmpLayout layout(width, height, bitCount);
   const std::uint32_t levels = bitCount <= 8 ? (1u << bitCount) : 0;
   layout.rows = packRows(width, height, bitCount, [=](std::int32_t x, std::int32_t y) -> std::uint32_t {
     const auto n = static_cast<std::uint32_t>(7 * x + 13 * y + 1);
@@ -41,10 +38,7 @@ std::vector<SampleBmp> sampleBmps() {
   add("8bit", withGreyPalette(picture(3, 3, 8), 256));
   add("8bit-short-palette", withGreyPalette(picture(3, 3, 8), 5));
   add("16bit-555", picture(3, 3, 16));
-  BmpLayout masked = picture(3, 3, 16);
-  masked.compression = 3;
-  masked.masks = std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F};
-  add("16bit-565", masked);
+  add("16bit-565", withMasks(picture(3, 3, 16), 0xF800, 0x07E0, 0x001F));
   add("24bit", picture(3, 3, 24));
   add("32bit", picture(3, 2, 32));
   BmpLayout longHeader = withGreyPalette(picture(5, 2, 8), 4);

@@ -1,10 +1,15 @@
 cmake_minimum_required(VERSION 3.25)
-# Compiles the README's Windows host programs as a reader would: each ```c
-# block that follows a line "<!-- windows host: NAME.c -->" is written to
-# NAME.c and built with the MinGW C compiler; the host that links the DLLs
-# links their MSVC import libraries (.lib), as MSVC's linker would.
-#   -DREADME=... -DCC=... -DINCLUDES=a;b -DLIBRARIES=x.lib;y.lib -DWORK=...
-file(READ "${README}" text)
+# Compiles the Windows host programs of the README and the Windows page as a
+# reader would: each ```c block that follows a line
+# "<!-- windows host: NAME.c -->" is written to NAME.c and built with the
+# MinGW C compiler; the host that links the DLLs links their MSVC import
+# libraries (.lib), as MSVC's linker would.
+#   -DPAGES=a.md;b.md -DCC=... -DINCLUDES=a;b -DLIBRARIES=x.lib;y.lib -DWORK=...
+set(text "")
+foreach(page IN LISTS PAGES)
+  file(READ "${page}" pageText)
+  string(APPEND text "${pageText}")
+endforeach()
 # The code holds semicolons, so the blocks are cut out one at a time rather
 # than kept in a CMake list.
 set(marker "<!-- windows host: ")
@@ -29,7 +34,7 @@ while(TRUE)
 endwhile()
 list(LENGTH names count)
 if(count LESS 2)
-  message(FATAL_ERROR "the README shows ${count} Windows host programs, expected two")
+  message(FATAL_ERROR "the pages show ${count} Windows host programs, expected two")
 endif()
 file(MAKE_DIRECTORY "${WORK}")
 set(includeFlags "")
@@ -44,7 +49,7 @@ foreach(name IN LISTS names)
             -o "${WORK}/${program}" ${LIBRARIES}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the README's ${name} does not build:\n${output}")
+    message(FATAL_ERROR "the pages' ${name} does not build:\n${output}")
   endif()
-  message(STATUS "the README's ${name} builds")
+  message(STATUS "the pages' ${name} builds")
 endforeach()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,8 @@ namespace kestrio::testing {
 
 // What a walk over every chunk and every index entry of an AVI file found.
 // `problem` is empty when every size, count and offset agrees with the
-// chunks as they lie in the file.
+// chunks as they lie in the file, and the file holds the chunks of one
+// uncompressed video stream and nothing else.
 struct AviStructure {
   std::string problem;
   std::uint32_t segments = 0;  // RIFF chunks: "AVI ", then "AVIX"
@@ -20,8 +22,12 @@ struct AviStructure {
   std::uint64_t fileBytes = 0;
 };
 
-// Reads the file front to back, once, however large it is. Every segment
-// must stay within segmentLimit bytes when the file is OpenDML.
-AviStructure walkAviFile(const std::string& path, std::uint64_t segmentLimit = std::uint64_t{1} << 30);
+// A RIFF segment's largest size, header included: old readers stop at 1 GiB.
+inline constexpr std::uint64_t kOpenDmlSegmentLimit = std::uint64_t{1} << 30;
+
+// Each reads the file front to back, once, however large it is. Every
+// segment must stay within segmentLimit bytes when the file is OpenDML.
+AviStructure walkAviFile(const std::string& path, std::uint64_t segmentLimit = kOpenDmlSegmentLimit);
+AviStructure walkAviBytes(std::span<const std::uint8_t> file, std::uint64_t segmentLimit = kOpenDmlSegmentLimit);
 
 }  // namespace kestrio::testing

@@ -1,4 +1,4 @@
-#include "tests/conversion/AviStructure.h"
+#include "tests/support/AviWalker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,55 +8,7 @@
 namespace kestrio::testing {
 namespace {
 
-struct Closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Sequential reads only, so the walk needs no 64-bit seek and also shows
-// that the file makes sense read as a stream.
-class Reader {
- public:
-  explicit Reader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
-    if (!file_) throw std::runtime_error("cannot open " + path);
-  }
-  std::uint64_t position() const { return position_; }
-  bool atEnd() {
-    const int c = std::fgetc(file_.get());
-    if (c == EOF) return true;
-    std::ungetc(c, file_.get());
-    return false;
-  }
-  std::vector<std::uint8_t> bytes(std::uint64_t count) {
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
-    if (count > 0 && std::fread(data.data(), 1, data.size(), file_.get()) != data.size()) fail("the file ends early");
-    position_ += count;
-    return data;
-  }
-  void skip(std::uint64_t count) {
-    std::vector<std::uint8_t> scratch(1 << 20);
-    while (count > 0) {
-      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
-      if (std::fread(scratch.data(), 1, piece, file_.get()) != piece) fail("the file ends early");
-      count -= piece;
-      position_ += piece;
-    }
-  }
-  std::uint32_t u32() {
-    const auto b = bytes(4);
-    return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24;
-  }
-  std::string code() {
-    const auto b = bytes(4);
-    return std::string(b.begin(), b.end());
-  }
-  [[noreturn]] void fail(const std::string& what) const {
-    throw std::runtime_error(what + " (at byte " + std::to_string(position_) + ")");
-  }
-
- private:
-  std::unique_ptr<std::FILE, Closer> file_;
-  std::uint64_t position_ = 0;
-};
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 std::uint32_t u32In(const std::vector<std::uint8_t>& b, std::size_t at) {
   if (at + 4 > b.size()) throw std::runtime_error("a field lies past its chunk");
@@ -70,19 +22,110 @@ std::string codeIn(const std::vector<std::uint8_t>& b, std::size_t at) {
   return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 4));
 }
 
+// Where the walk takes its bytes from: a file or memory, read in order.
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  virtual bool take(std::uint8_t* into, std::size_t count) = 0;
+  virtual bool pass(std::uint64_t count) = 0;
+  virtual bool atEnd() = 0;
+};
+
+// Sequential reads only, so the walk needs no 64-bit seek and also shows
+// that the file makes sense read as a stream.
+class FileStream final : public ByteStream {
+ public:
+  explicit FileStream(std::FILE* file) : file_(file) {}
+  bool take(std::uint8_t* into, std::size_t count) override { return std::fread(into, 1, count, file_) == count; }
+  bool pass(std::uint64_t count) override {
+    while (count > 0) {
+      const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch_.size()));
+      if (!take(scratch_.data(), piece)) return false;
+      count -= piece;
+    }
+    return true;
+  }
+  bool atEnd() override {
+    const int c = std::fgetc(file_);
+    if (c == EOF) return true;
+    std::ungetc(c, file_);
+    return false;
+  }
+
+ private:
+  std::FILE* file_;
+  std::vector<std::uint8_t> scratch_ = std::vector<std::uint8_t>(kPieceBytes);
+};
+
+class MemoryStream final : public ByteStream {
+ public:
+  explicit MemoryStream(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
+  bool take(std::uint8_t* into, std::size_t count) override {
+    if (count > rest_.size()) return false;
+    std::copy_n(rest_.begin(), count, into);
+    rest_ = rest_.subspan(count);
+    return true;
+  }
+  bool pass(std::uint64_t count) override {
+    if (count > rest_.size()) return false;
+    rest_ = rest_.subspan(static_cast<std::size_t>(count));
+    return true;
+  }
+  bool atEnd() override { return rest_.empty(); }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
+// The stream and how far into it the walk is.
+class Reader {
+ public:
+  explicit Reader(ByteStream& stream) : stream_(stream) {}
+  std::uint64_t position() const { return position_; }
+  bool atEnd() { return stream_.atEnd(); }
+  // Grown a piece at a time, so a size no file could fill allocates no more
+  // than the bytes that are there.
+  std::vector<std::uint8_t> bytes(std::uint64_t count) {
+    std::vector<std::uint8_t> data;
+    while (data.size() < count) {
+      const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - data.size(), kPieceBytes));
+      data.resize(data.size() + piece);
+      if (!stream_.take(data.data() + data.size() - piece, piece)) fail("the file ends early");
+    }
+    position_ += count;
+    return data;
+  }
+  void skip(std::uint64_t count) {
+    if (!stream_.pass(count)) fail("the file ends early");
+    position_ += count;
+  }
+  std::uint32_t u32() { return u32In(bytes(4), 0); }
+  std::string code() { return codeIn(bytes(4), 0); }
+  [[noreturn]] void fail(const std::string& what) const {
+    throw std::runtime_error(what + " (at byte " + std::to_string(position_) + ")");
+  }
+
+ private:
+  ByteStream& stream_;
+  std::uint64_t position_ = 0;
+};
+
 void require(bool fact, const std::string& what) {
   if (!fact) throw std::runtime_error(what);
 }
 
 struct Headers {
   std::uint32_t mainTotalFrames = 0;
+  std::uint32_t mainBufferBytes = 0;
   std::uint32_t streamLength = 0;
+  std::uint32_t streamBufferBytes = 0;
   std::uint32_t extendedTotalFrames = 0;
   struct SuperEntry {
     std::uint64_t offset;
     std::uint32_t size, duration;
   };
   std::vector<SuperEntry> superIndex;
+  bool haveMain = false, haveStreamHeader = false, haveFormat = false;
   bool haveSuperIndex = false, haveExtended = false;
 };
 
@@ -96,22 +139,31 @@ void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, 
     const std::vector<std::uint8_t> data(list.begin() + static_cast<std::ptrdiff_t>(at + 8),
                                          list.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
     if (id == "LIST") {
+      const std::string type = codeIn(data, 0);
+      require(type == "strl" || type == "odml", "an unexpected list " + type + " in hdrl");
       readHeaderList(data, found, headers);
     } else if (id == "avih") {
-      require(size == 56, "avih holds 56 bytes");
+      require(size == 56 && !headers.haveMain, "one avih of 56 bytes");
       headers.mainTotalFrames = u32In(data, 16);
+      headers.mainBufferBytes = u32In(data, 28);
       found.width = u32In(data, 32);
       found.height = u32In(data, 36);
+      headers.haveMain = true;
     } else if (id == "strh") {
-      require(size == 56 && codeIn(data, 0) == "vids" && codeIn(data, 4) == "DIB ",
+      require(size == 56 && codeIn(data, 0) == "vids" && codeIn(data, 4) == "DIB " && !headers.haveStreamHeader,
               "strh: one uncompressed video stream");
       headers.streamLength = u32In(data, 32);
+      headers.streamBufferBytes = u32In(data, 36);
+      headers.haveStreamHeader = true;
     } else if (id == "strf") {
+      require(headers.haveMain && !headers.haveFormat, "one strf, after avih");
       require(size == 40 && u32In(data, 4) == found.width && u32In(data, 8) == found.height, "strf: the frame size");
       found.frameBytes = u32In(data, 20);
       require(found.frameBytes == (3 * std::uint64_t{found.width} + 3) / 4 * 4 * found.height,
               "strf: the frame's bytes");
+      headers.haveFormat = true;
     } else if (id == "indx") {
+      require(!headers.haveSuperIndex, "one indx");
       require(data.at(0) == 4 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 0, "indx: an index of indexes");
       const std::uint32_t entries = u32In(data, 4);
       require(codeIn(data, 8) == "00db" && size == 24 + 16 * std::uint64_t{entries}, "indx: its entries fill it");
@@ -120,9 +172,11 @@ void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, 
       }
       headers.haveSuperIndex = true;
     } else if (id == "dmlh") {
-      require(size >= 4, "dmlh holds the total frame count");
+      require(size >= 4 && !headers.haveExtended, "one dmlh, holding the total frame count");
       headers.extendedTotalFrames = u32In(data, 0);
       headers.haveExtended = true;
+    } else {
+      require(false, "an unexpected chunk " + id + " in hdrl");
     }
     at += 8 + size;
   }
@@ -150,6 +204,7 @@ Movi walkMovi(Reader& in, std::uint64_t end, const AviStructure& found) {
       in.skip(size);
       ++movi.frames;
     } else if (id == "ix00") {
+      require(movi.standardIndexBytes == 0, "one ix00 a segment");
       movi.standardIndexOffset = chunkStart;
       movi.standardIndexBytes = 8 + size;
       const auto data = in.bytes(size);
@@ -185,11 +240,30 @@ void checkLegacyIndex(const std::vector<std::uint8_t>& index, const Movi& movi, 
   }
 }
 
+// The size of the next chunk, which must be `code` and lie within the
+// segment that ends at `end`.
+std::uint32_t openChunk(Reader& in, const std::string& code, std::uint64_t end) {
+  const std::string id = in.code();
+  require(id == code, "a chunk " + id + " where " + code + " belongs");
+  const std::uint32_t size = in.u32();
+  require(in.position() + size <= end, "a chunk runs past its RIFF segment");
+  return size;
+}
+
+// The size of the next list after its type, which must be `type`.
+std::uint32_t openList(Reader& in, const std::string& type, std::uint64_t end) {
+  const std::uint32_t size = openChunk(in, "LIST", end);
+  require(size >= 4, "a list holds its type");
+  const std::string found = in.code();
+  require(found == type, "a list " + found + " where " + type + " belongs");
+  return size - 4;
+}
+
 void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
   Headers headers;
   std::vector<Movi> movis;
   std::vector<std::uint64_t> segmentBytes;
-  while (!in.atEnd()) {
+  do {
     const std::uint64_t segmentStart = in.position();
     require(in.code() == "RIFF", "a RIFF chunk");
     const std::uint32_t size = in.u32();
@@ -197,37 +271,21 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
     require(form == (found.segments == 0 ? "AVI " : "AVIX"),
             "the form type of segment " + std::to_string(found.segments));
     const std::uint64_t end = segmentStart + 8 + size;
-    bool sawMovi = false;
-    while (in.position() < end) {
-      const std::string id = in.code();
-      const std::uint32_t chunkSize = in.u32();
-      require(in.position() + chunkSize <= end, "a chunk runs past its RIFF segment");
-      if (id == "LIST") {
-        const std::string type = in.code();
-        if (type == "hdrl") {
-          require(found.segments == 0 && movis.empty(), "the header list opens the file");
-          auto list = in.bytes(chunkSize - 4);
-          list.insert(list.begin(), {'h', 'd', 'r', 'l'});
-          readHeaderList(list, found, headers);
-        } else if (type == "movi") {
-          require(!sawMovi, "one movi list per segment");
-          sawMovi = true;
-          movis.push_back(walkMovi(in, in.position() + chunkSize - 4, found));
-        } else {
-          require(false, "an unexpected list " + type);
-        }
-      } else if (id == "idx1") {
-        require(found.segments == 0 && sawMovi, "idx1 follows the first movi list");
-        checkLegacyIndex(in.bytes(chunkSize), movis.front(), found);
-      } else {
-        require(false, "an unexpected chunk " + id);
-      }
+    // The first segment holds the headers, the frames and the index, each
+    // later one frames alone.
+    if (found.segments == 0) {
+      auto list = in.bytes(openList(in, "hdrl", end));
+      list.insert(list.begin(), {'h', 'd', 'r', 'l'});
+      readHeaderList(list, found, headers);
+      require(headers.haveMain && headers.haveStreamHeader && headers.haveFormat, "hdrl holds avih, strh and strf");
     }
+    const std::uint32_t moviBytes = openList(in, "movi", end);
+    movis.push_back(walkMovi(in, in.position() + moviBytes, found));
+    if (found.segments == 0) checkLegacyIndex(in.bytes(openChunk(in, "idx1", end)), movis.front(), found);
     require(in.position() == end, "the chunks fill their RIFF segment");
-    require(sawMovi, "every segment holds a movi list");
     segmentBytes.push_back(end - segmentStart);
     ++found.segments;
-  }
+  } while (!in.atEnd());
   found.fileBytes = in.position();
   for (const Movi& movi : movis) {
     found.framesPerSegment.push_back(movi.frames);
@@ -236,7 +294,10 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
   found.openDml = headers.haveSuperIndex;
   require(headers.haveSuperIndex == headers.haveExtended, "indx and dmlh come together");
   require(headers.streamLength == found.frames, "strh counts every frame");
+  require(headers.mainBufferBytes == found.frameBytes && headers.streamBufferBytes == found.frameBytes,
+          "avih and strh suggest a buffer of one frame");
   if (!found.openDml) {
+    require(movis.front().standardIndexBytes == 0, "an AVI 1.0 file holds no ix00");
     require(found.segments == 1 && headers.mainTotalFrames == found.frames,
             "an AVI 1.0 file: one segment, avih counts every frame");
     return;
@@ -253,17 +314,38 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
   for (const std::uint64_t bytes : segmentBytes) require(bytes <= segmentLimit, "every segment within its limit");
 }
 
-}  // namespace
-
-AviStructure walkAviFile(const std::string& path, std::uint64_t segmentLimit) {
+// A walk that ends early leaves its reason; what it found so far stays.
+AviStructure walkStream(ByteStream& stream, std::uint64_t segmentLimit) {
   AviStructure found;
   try {
-    Reader in(path);
+    Reader in(stream);
     walk(in, segmentLimit, found);
   } catch (const std::exception& e) {
     found.problem = e.what();
   }
   return found;
+}
+
+struct Closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+AviStructure walkAviFile(const std::string& path, std::uint64_t segmentLimit) {
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    AviStructure unread;
+    unread.problem = "cannot open " + path;
+    return unread;
+  }
+  FileStream stream(file.get());
+  return walkStream(stream, segmentLimit);
+}
+
+AviStructure walkAviBytes(std::span<const std::uint8_t> file, std::uint64_t segmentLimit) {
+  MemoryStream stream(file);
+  return walkStream(stream, segmentLimit);
 }
 
 }  // namespace kestrio::testing

@@ -1,4 +1,4 @@
-#include "tests/extract/ExtractTestSupport.h"
+#include "tests/support/ExtractTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
