@@ -12,9 +12,10 @@
 
 namespace kestrio {
 
-// What one conversion's cross-fades keep from pair to pair: the two images
-// in frame layout, so no pair pays for fresh memory, and the kernel of
-// each step.
+// What one conversion keeps from run to run: the two images of the last
+// run in frame layout, whichever row source they came from, so no pair pays
+// for fresh memory and no image a later run shows is read or made again;
+// and the kernel of each step.
 class FadeBuffers {
  public:
   // Whether a buffer holds the entry's rows, so that it need not be read again.
