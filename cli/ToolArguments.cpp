@@ -4,10 +4,6 @@
 
 #include "platform/WideText.h"
 
-#if defined(_WIN32)
-#  include <windows.h>
-#endif
-
 namespace kestrio::cli {
 
 #if defined(_WIN32)
@@ -18,21 +14,12 @@ std::vector<std::wstring>& wideArguments() {
 }
 }  // namespace
 
-std::string utf8FromWide(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
 void rememberWideArguments(std::vector<std::wstring> arguments) { wideArguments() = std::move(arguments); }
 
 std::wstring widePath(std::string_view argument) {
   // The original keeps what UTF-8 cannot carry (a lone surrogate).
   for (const std::wstring& wide : wideArguments()) {
-    if (utf8FromWide(wide) == argument) return wide;
+    if (platform::utf8FromWide(wide) == argument) return wide;
   }
   return platform::wideFromUtf8(argument);
 }
@@ -43,7 +30,7 @@ platform::FileHandle openArgumentPath(const std::string& argument, const char* m
 
 platform::FileName fileNameFromArgument(const std::string& argument) { return widePath(argument); }
 
-std::string printableName(const platform::FileName& name) { return utf8FromWide(name); }
+std::string utf8FromFileName(const platform::FileName& name) { return platform::utf8FromWide(name); }
 
 #else
 
@@ -55,7 +42,7 @@ platform::FileHandle openArgumentPath(const std::string& argument, const char* m
 
 platform::FileName fileNameFromArgument(const std::string& argument) { return argument; }
 
-std::string printableName(const platform::FileName& name) { return name; }
+std::string utf8FromFileName(const platform::FileName& name) { return name; }
 
 #endif
 

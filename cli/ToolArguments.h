@@ -24,13 +24,12 @@ platform::FileHandle openArgumentPath(const std::string& argument, const char* m
 platform::FileName fileNameFromArgument(const std::string& argument);
 
 // A file name as UTF-8 text for messages.
-std::string printableName(const platform::FileName& name);
+std::string utf8FromFileName(const platform::FileName& name);
 
 // The file name of a path argument without its folder and its extension.
 std::string stemOf(const std::string& argument);
 
 #if defined(_WIN32)
-std::string utf8FromWide(std::wstring_view text);
 void rememberWideArguments(std::vector<std::wstring> arguments);
 #endif
 

@@ -10,6 +10,7 @@
 
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
+#include "platform/WideText.h"
 
 int wmain(int argc, wchar_t** argv) {
   // Names go to the console in UTF-8, so that it shows every character.
@@ -20,7 +21,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> wide(argv, argv + argc);
   std::vector<std::string> utf8;
   utf8.reserve(wide.size());
-  for (const std::wstring& argument : wide) utf8.push_back(kestrio::cli::utf8FromWide(argument));
+  for (const std::wstring& argument : wide) utf8.push_back(kestrio::platform::utf8FromWide(argument));
   std::vector<char*> pointers;
   for (std::string& argument : utf8) pointers.push_back(argument.data());
   pointers.push_back(nullptr);

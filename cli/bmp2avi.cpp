@@ -1,7 +1,6 @@
 // bmp2avi: the KESTRIOAVI conversion for a person at a terminal.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "cli/FrameRateArgument.h"
 #include "cli/ProgressLine.h"
 #include "cli/RefusalText.h"
+#include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
 #include "cli/ToolVersion.h"
@@ -104,17 +104,7 @@ int usageError(const std::string& message) {
   return 2;
 }
 
-// The output may replace none of the files the job reads.
-std::optional<std::string> inputThatIsTheOutput(const std::string& output, const std::optional<std::string>& list,
-                                                const std::vector<std::string>& images) {
-  std::error_code error;
-  auto same = [&](const std::string& input) { return std::filesystem::equivalent(input, output, error); };
-  if (list && same(*list)) return *list;
-  for (const std::string& image : images) {
-    if (same(image)) return image;
-  }
-  return std::nullopt;
-}
+constexpr const char* kNoImage = "the image list names no image; give a text file with one BMP path per line";
 
 std::string describeRate(double framesPerSecond) {
   char text[64];
@@ -148,79 +138,86 @@ struct Options {
   std::vector<std::string_view> positional;
 };
 
-}  // namespace
+// Each step below either lets the job go on (nullopt) or ends it with the
+// exit status it returns, having said why.
+using Stop = std::optional<int>;
 
-const char* const kestrio::cli::kToolName = "bmp2avi";
+Stop takeRate(Options& o, std::string_view option, std::optional<std::string_view> text) {
+  if (o.rateGiven) return usageError("give the rate once, with --fps or --rate-hundredths");
+  if (!text) return usageError(std::string(option) + " needs a value");
+  const bool fps = option == "--fps";
+  const auto parsed = fps ? kestrio::cli::parseFramesPerSecond(*text) : kestrio::cli::parseCount(*text);
+  if (!parsed || *parsed <= 0) {
+    return usageError(fps ? "--fps takes a positive number with at most two decimals, such as 25 or 29.97, not \"" +
+                                std::string(*text) + "\""
+                          : "--rate-hundredths takes a positive whole number, such as 2997, not \"" +
+                                std::string(*text) + "\"");
+  }
+  o.rateHundredths = *parsed;
+  o.rateGiven = true;
+  return std::nullopt;
+}
 
-int kestrio::cli::toolMain(int argc, char** argv) {
-  Options o;
+Stop takeArgument(Options& o, int& i, int argc, char** argv) {
+  const std::string_view argument = argv[i];
+  auto value = [&]() -> std::optional<std::string_view> {
+    if (i + 1 >= argc) return std::nullopt;
+    return std::string_view(argv[++i]);
+  };
+  if (argument == "--help" || argument == "-h") {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  } else if (argument == "--version") {
+    kestrio::cli::printVersion("bmp2avi");
+    return 0;
+  } else if (argument == "--fps" || argument == "--rate-hundredths") {
+    return takeRate(o, argument, value());
+  } else if (argument == "--in-between") {
+    const auto text = value();
+    const auto parsed = text ? kestrio::cli::parseCount(*text) : std::nullopt;
+    if (!parsed) return usageError("--in-between takes a whole number of frames per image, such as 10");
+    o.inBetween = *parsed;
+    o.inBetweenGiven = true;
+  } else if (argument == "--hold" || argument == "--fade") {
+    const auto text = value();
+    if (!text) return usageError(std::string(argument) + " takes seconds, such as 3 or 1.5");
+    (argument == "--hold" ? o.hold : o.fade) = *text;
+  } else if (argument == "--size") {
+    const auto text = value();
+    o.size = text ? parseFrameSize(*text) : std::nullopt;
+    if (!o.size) return usageError("--size takes a width and height in pixels, such as 1920x1080");
+  } else if (argument == "--fit") {
+    o.fit = true;
+  } else if (argument == "--avi1") {
+    o.avi1 = true;
+  } else if (argument == "-y") {
+    o.overwrite = true;
+  } else if (argument == "--strict") {
+    o.strict = true;
+  } else if (argument == "-q" || argument == "--quiet") {
+    o.quiet = true;
+  } else if (argument == "-o") {
+    const auto text = value();
+    if (!text) return usageError("-o needs the output file");
+    o.output = std::string(*text);
+  } else if (argument == "--threads") {
+    const auto text = value();
+    const auto parsed = text ? kestrio::cli::parseCount(*text) : std::nullopt;
+    if (!parsed || *parsed < 1 || *parsed > 64)
+      return usageError("--threads takes a whole number from 1 to 64, such as 2");
+    o.threads = *parsed;
+  } else if (argument.size() > 1 && argument[0] == '-' && argument != "-") {
+    return usageError("unknown option " + std::string(argument));
+  } else {
+    o.positional.push_back(argument);
+  }
+  return std::nullopt;
+}
+
+Stop parseArguments(Options& o, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string_view(argv[++i]);
-    };
-    if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (argument == "--version") {
-      kestrio::cli::printVersion("bmp2avi");
-      return 0;
-    } else if (argument == "--fps" || argument == "--rate-hundredths") {
-      if (o.rateGiven) return usageError("give the rate once, with --fps or --rate-hundredths");
-      const auto text = value();
-      if (!text) return usageError(std::string(argument) + " needs a value");
-      const auto parsed =
-          argument == "--fps" ? kestrio::cli::parseFramesPerSecond(*text) : kestrio::cli::parseCount(*text);
-      if (!parsed || *parsed <= 0) {
-        return usageError(argument == "--fps"
-                              ? "--fps takes a positive number with at most two decimals, such as 25 or 29.97, not \"" +
-                                    std::string(*text) + "\""
-                              : "--rate-hundredths takes a positive whole number, such as 2997, not \"" +
-                                    std::string(*text) + "\"");
-      }
-      o.rateHundredths = *parsed;
-      o.rateGiven = true;
-    } else if (argument == "--in-between") {
-      const auto text = value();
-      const auto parsed = text ? kestrio::cli::parseCount(*text) : std::nullopt;
-      if (!parsed) return usageError("--in-between takes a whole number of frames per image, such as 10");
-      o.inBetween = *parsed;
-      o.inBetweenGiven = true;
-    } else if (argument == "--hold" || argument == "--fade") {
-      const auto text = value();
-      if (!text) return usageError(std::string(argument) + " takes seconds, such as 3 or 1.5");
-      (argument == "--hold" ? o.hold : o.fade) = *text;
-    } else if (argument == "--size") {
-      const auto text = value();
-      o.size = text ? parseFrameSize(*text) : std::nullopt;
-      if (!o.size) return usageError("--size takes a width and height in pixels, such as 1920x1080");
-    } else if (argument == "--fit") {
-      o.fit = true;
-    } else if (argument == "--avi1") {
-      o.avi1 = true;
-    } else if (argument == "-y") {
-      o.overwrite = true;
-    } else if (argument == "--strict") {
-      o.strict = true;
-    } else if (argument == "-q" || argument == "--quiet") {
-      o.quiet = true;
-    } else if (argument == "-o") {
-      const auto text = value();
-      if (!text) return usageError("-o needs the output file");
-      o.output = std::string(*text);
-    } else if (argument == "--threads") {
-      const auto text = value();
-      const auto parsed = text ? kestrio::cli::parseCount(*text) : std::nullopt;
-      if (!parsed || *parsed < 1 || *parsed > 64)
-        return usageError("--threads takes a whole number from 1 to 64, such as 2");
-      o.threads = *parsed;
-    } else if (argument.size() > 1 && argument[0] == '-' && argument != "-") {
-      return usageError("unknown option " + std::string(argument));
-    } else {
-      o.positional.push_back(argument);
-    }
+    if (const Stop stop = takeArgument(o, i, argc, argv)) return stop;
   }
   if (o.output ? o.positional.empty() : o.positional.size() != 2) {
     return usageError(o.output ? "give the images after -o OUTPUT.avi" : "give the image list and the output file");
@@ -230,55 +227,69 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   if (o.fit)
     return usageError("--fit is not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
 #endif
+  return std::nullopt;
+}
 
-  std::optional<kestrio::HoldAndFade> holdAndFade;
-  if (o.hold || o.fade) {
-    std::int64_t frames[2] = {0, 0};
-    const std::optional<std::string_view>* texts[2] = {&o.hold, &o.fade};
-    for (int k = 0; k < 2; ++k) {
-      if (!*texts[k]) continue;
-      const auto parsed = kestrio::cli::parseFrameCountForSeconds(**texts[k], o.rateHundredths);
-      const std::string option = k == 0 ? "--hold" : "--fade";
-      if (!parsed) {
-        return usageError(option + " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
-                          std::string(**texts[k]) + "\"");
-      }
-      if (*parsed >= std::numeric_limits<std::int32_t>::max()) {
-        return usageError(option + " " + std::string(**texts[k]) +
-                          " is more frames than a video holds at this rate (at most 2147483646)");
-      }
-      frames[k] = *parsed;
-    }
-    holdAndFade = kestrio::HoldAndFade{static_cast<std::int32_t>(std::max<std::int64_t>(frames[0], 1)),
-                                       static_cast<std::int32_t>(frames[1])};
-  }
-
-  // The entries, read once: from the arguments, a list file or standard input.
-  std::vector<std::string> names;
-  std::vector<std::uint64_t> splitLines;
-  std::optional<std::string> listName;
+// What one run works on, alive until its summary is written.
+struct Job {
+  std::vector<std::string> names;       // the entries
+  std::optional<std::string> listName;  // a list file; not standard input
   std::string outputName;
+  bool toStandardOutput = false;
+  std::optional<kestrio::HoldAndFade> holdAndFade;
+  std::wstring aviPath, listPath;  // what the request points at
+  std::size_t unreadable = 0;
+  std::unique_ptr<kestrio::cli::ProgressLine> progress;
+};
+
+// --hold and --fade as frames at the rate, once the rate is known.
+Stop frameHoldAndFade(const Options& o, Job& job) {
+  if (!o.hold && !o.fade) return std::nullopt;
+  std::int64_t frames[2] = {0, 0};
+  const std::optional<std::string_view>* texts[2] = {&o.hold, &o.fade};
+  for (int k = 0; k < 2; ++k) {
+    if (!*texts[k]) continue;
+    const auto parsed = kestrio::cli::parseFrameCountForSeconds(**texts[k], o.rateHundredths);
+    const std::string option = k == 0 ? "--hold" : "--fade";
+    if (!parsed) {
+      return usageError(option + " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
+                        std::string(**texts[k]) + "\"");
+    }
+    if (*parsed >= std::numeric_limits<std::int32_t>::max()) {
+      return usageError(option + " " + std::string(**texts[k]) +
+                        " is more frames than a video holds at this rate (at most 2147483646)");
+    }
+    frames[k] = *parsed;
+  }
+  job.holdAndFade = kestrio::HoldAndFade{static_cast<std::int32_t>(std::max<std::int64_t>(frames[0], 1)),
+                                         static_cast<std::int32_t>(frames[1])};
+  return std::nullopt;
+}
+
+// The entries, read once: from the arguments, a list file or standard input.
+Stop readEntries(const Options& o, Job& job) {
+  std::vector<std::uint64_t> splitLines;
   if (o.output) {
-    outputName = *o.output;
-    names.assign(o.positional.begin(), o.positional.end());
+    job.outputName = *o.output;
+    job.names.assign(o.positional.begin(), o.positional.end());
   } else {
-    listName = std::string(o.positional[0]);
-    outputName = std::string(o.positional[1]);
-    const bool fromStandardInput = *listName == "-";
-    const std::string listText = fromStandardInput ? std::string("from standard input") : *listName;
+    job.outputName = std::string(o.positional[1]);
+    const std::string listName(o.positional[0]);
+    const bool fromStandardInput = listName == "-";
+    const std::string listText = fromStandardInput ? std::string("from standard input") : listName;
     std::optional<std::vector<std::string>> read;
     try {
       read = fromStandardInput ? kestrio::readImageListFrom(stdin, &splitLines)
-                               : kestrio::readImageList(kestrio::cli::widePath(*listName).c_str(), &splitLines);
+                               : kestrio::readImageList(kestrio::cli::widePath(listName).c_str(), &splitLines);
     } catch (const std::bad_alloc&) {
       return fail("the image list " + listText + " is longer than this system's memory can hold");
     }
     if (!read) {
-      return fail("cannot read the image list " + listText + ": " + std::strerror(errno) +
+      return fail("cannot read the image list " + listText + ": " + kestrio::cli::systemText(errno) +
                   "; give a text file with one BMP path per line");
     }
-    names = std::move(*read);
-    if (fromStandardInput) listName.reset();
+    job.names = std::move(*read);
+    if (!fromStandardInput) job.listName = listName;
   }
   for (const std::uint64_t line : splitLines) {
     std::fprintf(stderr,
@@ -286,29 +297,43 @@ int kestrio::cli::toolMain(int argc, char** argv) {
                  "bytes (a line of exactly 999 bytes is followed by a blank entry, a white pixel)\n",
                  static_cast<unsigned long long>(line));
   }
-  if (names.empty()) return fail("the image list names no image; give a text file with one BMP path per line");
+  if (job.names.empty()) return fail(kNoImage);
+  return std::nullopt;
+}
 
-  const bool toStandardOutput = outputName == "-";
-  if (toStandardOutput && isatty(STDOUT_FILENO)) {
-    return fail("will not write a video to a terminal; redirect standard output or name a file");
+// That the output is none of the inputs the library checks by identity, as
+// it does for every host; here only what a person at a terminal may not want.
+Stop checkOutput(const Options& o, Job& job) {
+  job.toStandardOutput = job.outputName == "-";
+  if (job.toStandardOutput) {
+    if (isatty(STDOUT_FILENO))
+      return fail("will not write a video to a terminal; redirect standard output or name a file");
+    return std::nullopt;
   }
-  if (!toStandardOutput) {
-    if (const auto input = inputThatIsTheOutput(outputName, listName, names)) {
-      return fail(outputName + " is also an input (" + *input + "); name another output file");
-    }
-    std::error_code error;
-    // Only a file is replaced: a device or a pipe (/dev/null) takes the video as it comes.
-    if (!o.overwrite && std::filesystem::is_regular_file(outputName, error)) {
-      return fail(outputName + " exists; give -y to replace it");
-    }
+  std::error_code error;
+  // Only a file is replaced: a device or a pipe (/dev/null) takes the video as it comes.
+  if (!o.overwrite && std::filesystem::is_regular_file(job.outputName, error)) {
+    return fail(job.outputName + " exists; give -y to replace it");
   }
+  return std::nullopt;
+}
 
-  const std::wstring aviPath = kestrio::cli::widePath(outputName);
-  const kestrio::ConversionRequest request{aviPath.c_str(), nullptr, o.rateHundredths, o.inBetween};
+// How bmp2avi asks the conversion for its video: the one place that knows
+// the fields of the library's request and of the tool's policies.
+struct Asked {
+  kestrio::ConversionRequest request;
   kestrio::ToolPolicies policies;
-  policies.imageNames = &names;
-  policies.aviStream = toStandardOutput ? stdout : nullptr;
-  policies.holdAndFade = holdAndFade;
+};
+Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThreads) {
+  job.aviPath = kestrio::cli::widePath(job.outputName);
+  if (job.listName) job.listPath = kestrio::cli::widePath(*job.listName);
+  Asked asked;
+  // listPath is for the library's output-is-input check alone: the tool reads the list.
+  asked.request = {job.aviPath.c_str(), job.listName ? job.listPath.c_str() : nullptr, o.rateHundredths, o.inBetween};
+  kestrio::ToolPolicies& policies = asked.policies;
+  policies.imageNames = &job.names;
+  policies.aviStream = job.toStandardOutput ? stdout : nullptr;
+  policies.holdAndFade = job.holdAndFade;
   policies.openDmlPastLimit = !o.avi1;
   policies.frameSize = o.size;
   policies.refusedEntries =
@@ -316,78 +341,99 @@ int kestrio::cli::toolMain(int argc, char** argv) {
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit) policies.makeImage = kestrio::cli::fitToFrame;
 #endif
-  std::unique_ptr<kestrio::cli::ProgressLine> progress;
   if (!o.quiet && isatty(STDERR_FILENO)) {
-    policies.progress = [&progress](std::int32_t done, const kestrio::AviStreamParams& params) {
-      if (!progress) progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, params.frameBytes + 8);
-      progress->update(done, params.frameCount);
+    policies.progress = [&job](std::int32_t done, const kestrio::AviStreamParams& params) {
+      if (!job.progress) job.progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, params.frameBytes + 8);
+      job.progress->update(done, params.frameCount);
     };
   }
   // Each entry that cannot be read is named once, with why, so a typo in
   // the list does not go unnoticed.
-  std::size_t unreadable = 0;
-  policies.refusedEntry = [&](std::size_t entry, const kestrio::BmpReport& report) {
-    ++unreadable;
-    if (progress) progress->clear();
-    const char* fate = o.strict ? "" : "; it becomes a white pixel";
-    std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" %s%s\n", entry + 1, names[entry].c_str(),
+  policies.refusedEntry = [&job, strict = o.strict](std::size_t entry, const kestrio::BmpReport& report) {
+    ++job.unreadable;
+    if (job.progress) job.progress->clear();
+    const char* fate = strict ? "" : "; it becomes a white pixel";
+    std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" %s%s\n", entry + 1, job.names[entry].c_str(),
                  kestrio::cli::describeRefusal(report).c_str(), fate);
   };
-  kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
   policies.fadeAhead = &fadeThreads;
+  return asked;
+}
 
-  kestrio::ConversionOutcome outcome;
-  try {
-    outcome = kestrio::convertImageList(request, policies);
-    progress.reset();
-  } catch (...) {
-    progress.reset();
-    return fail("out of memory");
-  }
+// The words for every result but `written`.
+std::string failureText(const kestrio::ConversionOutcome& outcome, const Options& o, const Job& job) {
   const kestrio::AviStreamParams& p = outcome.params;
+  const std::string& output = job.outputName;
   using kestrio::ConversionResult;
   switch (outcome.result) {
     case ConversionResult::written: break;
     case ConversionResult::tooLarge:
-      return fail(outputName + " would be larger than " + (o.avi1 ? "2048 MiB" : "an OpenDML file can index") + " (" +
-                  std::to_string(p.frameCount) + " frames of " + std::to_string(p.frameWidth) + " x " +
-                  std::to_string(p.frameHeight) +
-                  "); use fewer or smaller images or fewer frames. Nothing was written");
+      return output + " would be larger than " + (o.avi1 ? "2048 MiB" : "an OpenDML file can index") + " (" +
+             std::to_string(p.frameCount) + " frames of " + std::to_string(p.frameWidth) + " x " +
+             std::to_string(p.frameHeight) + "); use fewer or smaller images or fewer frames. Nothing was written";
     case ConversionResult::cannotCreate:
       if (!outcome.clashingInput.empty()) {
-        return fail(outputName + " is also an input (" + outcome.clashingInput + "); name another output file");
+        return output + " is also an input (" + outcome.clashingInput + "); name another output file";
       }
-      return fail("cannot create " + outputName + ": " + std::strerror(errno) +
-                  "; check that its folder exists and is writable");
-    case ConversionResult::listUnusable:
-      return fail("the image list names no image; give a text file with one BMP path per line");
+      return "cannot create " + output + ": " + kestrio::cli::systemText(errno) +
+             "; check that its folder exists and is writable";
+    case ConversionResult::listUnusable: return kNoImage;
     case ConversionResult::badFrameRate:
-      return fail("the frame rate must be above 0 and at most 1000000 frames per second, in-between frames included");
+      return "the frame rate must be above 0 and at most 1000000 frames per second, in-between frames included";
     case ConversionResult::writeFailed:
-      return fail("writing " + outputName + " failed (is the disk full?); the file is incomplete");
-    case ConversionResult::outOfMemory: return fail("out of memory");
+      return "writing " + output + " failed (is the disk full?); the file is incomplete";
+    case ConversionResult::outOfMemory: return "out of memory";
     case ConversionResult::entriesRefused:
-      if (unreadable == names.size()) return fail("no entry of the list is a readable BMP file; nothing was written");
-      return fail(std::to_string(unreadable) + " of " + std::to_string(names.size()) +
-                  " entries cannot be read, and --strict refuses them; nothing was written");
+      if (job.unreadable == job.names.size()) return "no entry of the list is a readable BMP file; nothing was written";
+      return std::to_string(job.unreadable) + " of " + std::to_string(job.names.size()) +
+             " entries cannot be read, and --strict refuses them; nothing was written";
     case ConversionResult::systemFailure:
-      return fail("the system failed a read of an image or refused a resource (file descriptors); try again. " +
-                  outputName + ", if created, is incomplete");
+      return "the system failed a read of an image or refused a resource (file descriptors); try again. " + output +
+             ", if created, is incomplete";
   }
+  return "stopped for an unknown reason";
+}
+
+int report(const Options& o, const Job& job, const kestrio::ConversionOutcome& outcome) {
+  if (outcome.result != kestrio::ConversionResult::written) return fail(failureText(outcome, o, job));
   if (outcome.openDmlSegments > 0) {
     std::fprintf(stderr,
                  "bmp2avi: the video is larger than 2048 MiB, so it is an OpenDML (AVI 2.0) file of %u segments\n",
                  outcome.openDmlSegments);
   }
   if (o.quiet) return 0;
-  std::FILE* report = toStandardOutput ? stderr : stdout;
+  const kestrio::AviStreamParams& p = outcome.params;
   std::string whitePixels;
-  if (unreadable > 0)
-    whitePixels = ", " + std::to_string(unreadable) +
-                  (unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
-  std::fprintf(report, "%s: %d frames, %d x %d, %s frames per second, %llu bytes%s\n",
-               toStandardOutput ? "standard output" : outputName.c_str(), p.frameCount, p.frameWidth, p.frameHeight,
-               describeRate(p.frameRate).c_str(), static_cast<unsigned long long>(outcome.fileBytes),
+  if (job.unreadable > 0)
+    whitePixels = ", " + std::to_string(job.unreadable) +
+                  (job.unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
+  std::fprintf(job.toStandardOutput ? stderr : stdout, "%s: %d frames, %d x %d, %s frames per second, %llu bytes%s\n",
+               job.toStandardOutput ? "standard output" : job.outputName.c_str(), p.frameCount, p.frameWidth,
+               p.frameHeight, describeRate(p.frameRate).c_str(), static_cast<unsigned long long>(outcome.fileBytes),
                whitePixels.c_str());
   return 0;
+}
+
+}  // namespace
+
+const char* const kestrio::cli::kToolName = "bmp2avi";
+
+int kestrio::cli::toolMain(int argc, char** argv) {
+  Options o;
+  Job job;
+  if (const Stop stop = parseArguments(o, argc, argv)) return *stop;
+  if (const Stop stop = frameHoldAndFade(o, job)) return *stop;
+  if (const Stop stop = readEntries(o, job)) return *stop;
+  if (const Stop stop = checkOutput(o, job)) return *stop;
+
+  kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
+  const Asked asked = makeRequest(o, job, fadeThreads);
+  kestrio::ConversionOutcome outcome;
+  try {
+    outcome = kestrio::convertImageList(asked.request, asked.policies);
+  } catch (...) {
+    outcome.result = kestrio::ConversionResult::outOfMemory;
+  }
+  job.progress.reset();
+  return report(o, job, outcome);
 }

@@ -4,13 +4,13 @@
 // its hosts.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
 #include "cli/ToolVersion.h"
@@ -59,17 +59,15 @@ Exit status: 0 when the whole input was searched and every picture written,
 before stay), 2 for wrong arguments.
 )";
 
-std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
-
 std::string picturesText(std::uint64_t count) {
   return std::to_string(count) + (count == 1 ? " picture" : " pictures");
 }
 
 std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::string& input) {
   using kestrio::ExtractionStatus;
-  const std::string reason = systemText(outcome.systemError);
+  const std::string reason = kestrio::cli::systemText(outcome.systemError);
   std::string output = "'";
-  output += kestrio::cli::printableName(outcome.outputName);
+  output += kestrio::cli::utf8FromFileName(outcome.outputName);
   output += "'";
   switch (outcome.status) {
     case ExtractionStatus::completed: break;
@@ -145,8 +143,9 @@ int run(int argc, char** argv) {
     return 1;
   }
   const kestrio::ExtractionOutcome outcome = kestrio::extractPictures(
-      file.get(), kestrio::cli::fileNameFromArgument(prefix),
-      [](const kestrio::platform::FileName& name) { std::printf("%s\n", kestrio::cli::printableName(name).c_str()); });
+      file.get(), kestrio::cli::fileNameFromArgument(prefix), [](const kestrio::platform::FileName& name) {
+        std::printf("%s\n", kestrio::cli::utf8FromFileName(name).c_str());
+      });
   if (outcome.status != kestrio::ExtractionStatus::completed) {
     std::fprintf(stderr, "extractppt: %s (%s written before)\n", failureLine(outcome, input).c_str(),
                  picturesText(outcome.picturesWritten).c_str());

@@ -55,7 +55,7 @@ struct ConversionRequest {
 // library's behaviour.
 struct ToolPolicies {
   std::FILE* aviStream = nullptr;                        // an open output that stays open (a pipe, say)
-  const std::vector<std::string>* imageNames = nullptr;  // the entries, read by the caller; listPath is then unused
+  const std::vector<std::string>* imageNames = nullptr;  // the entries, read by the caller (listPath: not read)
   std::optional<HoldAndFade> holdAndFade;                // instead of the in-between count, at the rate as given
   std::optional<FrameSize> frameSize;                    // instead of the first image's
   bool openDmlPastLimit = false;                         // an OpenDML file instead of the refusal over 2048 MiB

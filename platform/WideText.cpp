@@ -1,7 +1,6 @@
 #include "platform/WideText.h"
 
 #include <cstdint>
-#include <cwchar>
 
 #if defined(_WIN32)
 #  include <windows.h>
@@ -10,7 +9,6 @@
 namespace kestrio::platform {
 namespace {
 
-#if !defined(_WIN32)
 void appendUtf8(std::string& out, std::uint32_t codePoint) {
   const bool isSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
   if (isSurrogate || codePoint > 0x10FFFF) {
@@ -31,7 +29,6 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
 }
-#endif
 
 void appendWide(std::wstring& out, std::uint32_t codePoint) {
   if constexpr (sizeof(wchar_t) == 2) {
@@ -91,6 +88,27 @@ std::wstring wideFromUtf8(std::string_view text) {
   return out;
 }
 
+std::string utf8FromWide(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t unit = static_cast<std::uint32_t>(text[i]);
+    if constexpr (sizeof(wchar_t) == 2) {
+      // UTF-16: join a high and a low surrogate; a lone one stays a surrogate.
+      const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+      if (high && i + 1 < text.size()) {
+        const auto low = static_cast<std::uint32_t>(text[i + 1]);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          ++i;
+        }
+      }
+    }
+    appendUtf8(out, unit);
+  }
+  return out;
+}
+
 #if defined(_WIN32)
 std::string narrowFromWide(const wchar_t* text) {
   std::string out;
@@ -109,26 +127,8 @@ std::string narrowFromWide(const wchar_t* text) {
 }
 #else
 std::string narrowFromWide(const wchar_t* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  const std::size_t length = std::wcslen(text);
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    std::uint32_t unit = static_cast<std::uint32_t>(text[i]);
-    if constexpr (sizeof(wchar_t) == 2) {
-      // UTF-16: join a high and a low surrogate; a lone one stays a surrogate.
-      const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-      if (high && i + 1 < length) {
-        const auto low = static_cast<std::uint32_t>(text[i + 1]);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          ++i;
-        }
-      }
-    }
-    appendUtf8(out, unit);
-  }
-  return out;
+  if (text == nullptr) return {};
+  return utf8FromWide(text);
 }
 #endif
 

@@ -14,6 +14,11 @@ namespace kestrio::platform {
 // look-alike. Null gives "".
 std::string narrowFromWide(const wchar_t* text);
 
+// Wide text as UTF-8, on every system: the tools' own text, whatever the
+// system's narrow names are. A code point without a UTF-8 form (a lone
+// surrogate, or one above U+10FFFF) becomes '?'.
+std::string utf8FromWide(std::wstring_view text);
+
 // UTF-8 text as wide text, for the tools, whose arguments arrive as UTF-8: a
 // byte that starts no valid sequence becomes U+FFFD.
 std::wstring wideFromUtf8(std::string_view text);

@@ -10,7 +10,7 @@ std::string pictureName(const std::string& prefix, std::size_t number, std::size
   return prefix + std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits + ".jpg";
 }
 
-std::string printableName(const std::string& name) {
+std::string withControlBytesEscaped(const std::string& name) {
   std::string printable;
   for (const char character : name) {
     const auto byte = static_cast<unsigned char>(character);

@@ -11,6 +11,6 @@ std::string pictureName(const std::string& prefix, std::size_t number, std::size
 
 // A stream's name as it can stand in one line: control characters, which
 // compound files put in front of some names, become \xNN.
-std::string printableName(const std::string& name);
+std::string withControlBytesEscaped(const std::string& name);
 
 }  // namespace kestrio::pictures

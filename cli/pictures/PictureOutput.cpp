@@ -2,17 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
 #include "platform/FileHandles.h"
 
 namespace kestrio::pictures {
 namespace {
-
-std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 std::filesystem::path pathOf(const std::string& argument) { return cli::fileNameFromArgument(argument); }
 
@@ -39,7 +37,7 @@ std::optional<std::string> writePicture(const std::string& output, std::span<con
   const char* mode = replace ? "wb" : "wbx";
 #endif
   platform::FileHandle file = cli::openArgumentPath(output, mode);
-  if (!file) return "cannot create '" + output + "': " + systemText(errno);
+  if (!file) return "cannot create '" + output + "': " + cli::systemText(errno);
   errno = 0;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
   const int writeError = errno;
@@ -48,7 +46,7 @@ std::optional<std::string> writePicture(const std::string& output, std::span<con
   const int error = writeError != 0 ? writeError : errno;
   std::error_code ignored;
   std::filesystem::remove(pathOf(output), ignored);
-  return "writing '" + output + "' failed: " + systemText(error);
+  return "writing '" + output + "' failed: " + cli::systemText(error);
 }
 
 }  // namespace kestrio::pictures

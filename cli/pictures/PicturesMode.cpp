@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
 #include "cli/pictures/JpegHeader.h"
 #include "cli/pictures/PictureNames.h"
@@ -22,15 +22,13 @@
 namespace kestrio::pictures {
 namespace {
 
-std::string systemText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
-
 void fail(const std::string& line) { std::fprintf(stderr, "extractppt: %s\n", line.c_str()); }
 
 // The whole input, which may be a pipe: its size is what arrives.
 std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
   const platform::FileHandle file = cli::openArgumentPath(input, "rb");
   if (!file) {
-    fail("cannot open input '" + input + "': " + systemText(errno));
+    fail("cannot open input '" + input + "': " + cli::systemText(errno));
     return std::nullopt;
   }
   // A file's size is known: it is read in one piece, without the copies that
@@ -56,7 +54,7 @@ std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
     if (got < piece) break;
   }
   if (std::ferror(file.get())) {
-    fail("reading '" + input + "' failed: " + systemText(errno));
+    fail("reading '" + input + "' failed: " + cli::systemText(errno));
     return std::nullopt;
   }
   return bytes;
@@ -70,7 +68,7 @@ std::string sizeText(const Picture& picture, const HeaderCheck& header) {
 
 std::string whereText(const Picture& picture) {
   std::string where;
-  if (!picture.stream.empty()) where.append("'").append(printableName(picture.stream)).append("' at ");
+  if (!picture.stream.empty()) where.append("'").append(withControlBytesEscaped(picture.stream)).append("' at ");
   return where.append("offset ").append(std::to_string(picture.place.offset));
 }
 
@@ -141,7 +139,7 @@ int writeThePictures(const std::string& input, const std::string& prefix, bool r
   // The list is what a person reads of the run: losing it is a failure too.
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    fail("writing the list of pictures to standard output failed: " + systemText(errno));
+    fail("writing the list of pictures to standard output failed: " + cli::systemText(errno));
     return 1;
   }
   return 0;

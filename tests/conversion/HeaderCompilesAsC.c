@@ -6,4 +6,7 @@ typedef int32_t (*Bmp2AviFunction)(const wchar_t*, const wchar_t*, int32_t, int3
 
 _Static_assert(_Generic(&BMP2AVI, Bmp2AviFunction : 1, default : 0), "BMP2AVI keeps its documented signature");
 
-int kestrioAviHeaderIsC(void) { return KESTRIOAVI_SUCCESS == 999 && KESTRIOAVI_TOO_LARGE == 1; }
+int kestrioAviHeaderIsC(void) {
+  const BMP2AVIResult written = KESTRIOAVI_SUCCESS;
+  return written == 999 && KESTRIOAVI_TOO_LARGE == 1;
+}

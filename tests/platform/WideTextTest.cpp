@@ -44,6 +44,12 @@ TEST(WideText, GivesTheSystemsNarrowNames) {
   EXPECT_EQ(platform::narrowFromWide(nullptr), "");
 }
 
+// The tools' own text is UTF-8 on every system.
+TEST(WideText, GivesUtf8OnEverySystem) {
+  for (const NarrowCase& c : kNarrowCases) EXPECT_EQ(platform::utf8FromWide(c.wide), c.utf8) << c.label;
+  EXPECT_EQ(platform::utf8FromWide(std::wstring(1, static_cast<wchar_t>(0xD800)) + L"-"), "?-");
+}
+
 TEST(WideText, ReadsUtf8AndMarksWhatIsNotUtf8) {
   EXPECT_EQ(platform::wideFromUtf8("a\xC3\xA4\xE6\x97\xA5\xF0\x9F\x8E\x9E"), L"a\u00E4\u65E5\U0001F39E");
   EXPECT_EQ(platform::wideFromUtf8("\xFF"

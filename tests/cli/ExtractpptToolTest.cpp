@@ -22,7 +22,7 @@ using testing::Bytes;
 
 using testing::ToolRun;
 
-class ExtractpptToolTest : public ::testing::Test {
+class ExtractpptTool : public ::testing::Test {
  protected:
   ToolRun run(const std::string& arguments) { return testing::runTool(EXTRACTPPT_TOOL, scratch.path(), arguments); }
 
@@ -31,7 +31,7 @@ class ExtractpptToolTest : public ::testing::Test {
 };
 
 // --to-end writes the library's files under the library's names.
-TEST_F(ExtractpptToolTest, ToEndNamesPicturesAfterTheInputAndListsThem) {
+TEST_F(ExtractpptTool, ToEndNamesPicturesAfterTheInputAndListsThem) {
   const Bytes input = testing::joined({picture, picture});
   testing::writeFileBytes(scratch.file("deck.v2.ppt"), input);
   testing::writeFileBytes(scratch.file("deck.v2-1.jpg"), testing::bytesOf("an older file"));
@@ -45,7 +45,7 @@ TEST_F(ExtractpptToolTest, ToEndNamesPicturesAfterTheInputAndListsThem) {
 }
 
 // Every failure is one line on standard error and a non-zero exit status.
-TEST_F(ExtractpptToolTest, ReportsEachFailureInOneLine) {
+TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
   testing::writeFileBytes(scratch.file("deck.ppt"), testing::joined({picture, picture}));
   std::filesystem::create_directory(scratch.file("taken2.jpg"));
   // With the prefix "self", the second picture's name is the input's own.
@@ -76,7 +76,7 @@ TEST_F(ExtractpptToolTest, ReportsEachFailureInOneLine) {
 
 // The default mode replaces no file without -y, never the input, and
 // reports no picture that did not reach its file in full.
-TEST_F(ExtractpptToolTest, WritesThePicturesOnlyWhereItMay) {
+TEST_F(ExtractpptTool, WritesThePicturesOnlyWhereItMay) {
   const auto cjpeg = testing::findProgram("cjpeg");
   if (!cjpeg) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
   testing::writeFileBytes(scratch.file("grey.pgm"), testing::joined({testing::bytesOf("P5 8 8 255\n"), Bytes(64, 90)}));

@@ -27,6 +27,26 @@ TEST(FrameRateArgument, ReadsDecimalsExactly) {
   EXPECT_EQ(cli::parseCount("-1"), std::nullopt);
 }
 
+// --fps and --hold/--fade read one decimal form, ".5" as 0.5 included; at
+// 1000 frames per second a duration's frames are its thousandths.
+TEST(FrameRateArgument, RatesAndDurationsShareOneDecimalForm) {
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> hundredths;  // as --fps
+    std::optional<std::int64_t> frames;      // as --hold at 1000 frames per second
+  };
+  for (const Case c :
+       {Case{"2", 200, 2000}, Case{".5", 50, 500}, Case{"0.5", 50, 500}, Case{"1.25", 125, 1250}, Case{".05", 5, 50},
+        Case{"0", std::nullopt, 0}, Case{".0", std::nullopt, 0}, Case{"5.", std::nullopt, std::nullopt},
+        Case{".", std::nullopt, std::nullopt}, Case{"", std::nullopt, std::nullopt},
+        Case{"-1", std::nullopt, std::nullopt}, Case{"+1", std::nullopt, std::nullopt},
+        Case{"1e1", std::nullopt, std::nullopt}, Case{"1,5", std::nullopt, std::nullopt},
+        Case{" 1", std::nullopt, std::nullopt}, Case{"1..5", std::nullopt, std::nullopt}}) {
+    EXPECT_EQ(cli::parseFramesPerSecond(c.text), c.hundredths) << "--fps \"" << c.text << '"';
+    EXPECT_EQ(cli::parseFrameCountForSeconds(c.text, 100000), c.frames) << "--hold \"" << c.text << '"';
+  }
+}
+
 TEST(FrameRateArgument, CountsFramesForSecondsExactly) {
   struct Case {
     const char* text;

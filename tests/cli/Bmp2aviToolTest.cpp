@@ -1,3 +1,4 @@
+// The bmp2avi tool as a person runs it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,14 +14,14 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::runCommand;
 using testing::shellQuoted;
 
-class Tool : public testing::ConversionFixture {
+class Bmp2aviTool : public testing::ConversionFixture {
  protected:
   testing::CommandResult run(const std::string& arguments) {
     return runCommand(shellQuoted(BMP2AVI_TOOL_PATH) + " " + arguments + " 2>&1");
   }
 };
 
-TEST_F(Tool, SummarisesWhatItWrote) {
+TEST_F(Bmp2aviTool, SummarisesWhatItWrote) {
   const std::string list = writeList({solidImage("a.bmp", 4, 2, 0x123456), path("a.bmp")});
   const auto result = run("--fps 29.97 --in-between 3 " + shellQuoted(list) + " " + shellQuoted(path("out.avi")));
   EXPECT_EQ(result.exitStatus, 0);
@@ -28,7 +29,7 @@ TEST_F(Tool, SummarisesWhatItWrote) {
                                std::to_string(testing::readFileBytes(path("out.avi")).size()) + " bytes\n");
 }
 
-TEST_F(Tool, EveryFailureGetsOneClearLine) {
+TEST_F(Bmp2aviTool, EveryFailureGetsOneClearLine) {
   const std::string list = writeList({solidImage("a.bmp", 1, 1, 0)});
   const std::string missing = writeList({path("missing.bmp")}, "missing.txt");
   struct Case {
@@ -81,7 +82,7 @@ TEST_F(Tool, EveryFailureGetsOneClearLine) {
 
 // Each entry that cannot be read is named once, with what keeps it out, as
 // it is read: a 40000 x 40000 entry too, which only the pixel cap refuses.
-TEST_F(Tool, SaysWhyEachEntryIsNotRead) {
+TEST_F(Bmp2aviTool, SaysWhyEachEntryIsNotRead) {
   struct Case {
     const char* name;
     testing::BmpLayout layout;
@@ -128,7 +129,7 @@ TEST_F(Tool, SaysWhyEachEntryIsNotRead) {
 
 // No work starts and no file changes when the output would replace
 // something: an existing file without -y, or an input even with -y.
-TEST_F(Tool, ReplacesNothingUnasked) {
+TEST_F(Bmp2aviTool, ReplacesNothingUnasked) {
   const std::string image = solidImage("a.bmp", 2, 2, 0x102030);
   const std::string list = writeList({image, image});
   const std::string missing = writeList({path("nope.bmp"), ""}, "missing.txt");
@@ -170,7 +171,7 @@ TEST_F(Tool, ReplacesNothingUnasked) {
 
 // The list read once, from wherever it comes, or the images as arguments:
 // every form writes the same video as the list file does.
-TEST_F(Tool, TakesTheImagesAsPeopleGiveThem) {
+TEST_F(Bmp2aviTool, TakesTheImagesAsPeopleGiveThem) {
   const std::string a = solidImage("a.bmp", 3, 2, 0x112233);
   const std::string b = solidImage("b.bmp", 3, 2, 0x445566);
   const std::string list = writeList({a, b});
@@ -200,7 +201,7 @@ TEST_F(Tool, TakesTheImagesAsPeopleGiveThem) {
 
 // A job longer than a second shows one line on a terminal that updates in
 // place and is cleared at the end; none off a terminal or with --quiet.
-TEST_F(Tool, ShowsProgressOnlyOnATerminal) {
+TEST_F(Bmp2aviTool, ShowsProgressOnlyOnATerminal) {
   if (!testing::haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   // 1000 full-HD cross-fades to /dev/null on one thread: seconds on any
   // machine, even where the blend runs at the speed of memory.
@@ -231,7 +232,7 @@ TEST_F(Tool, ShowsProgressOnlyOnATerminal) {
 // A read that the system fails (here /proc/self/mem, whose first page is
 // never mapped: EIO) stops every frame loop, the tool's own under --fit too,
 // instead of leaving a white pixel where the picture was.
-TEST_F(Tool, AReadTheSystemFailsStopsTheJob) {
+TEST_F(Bmp2aviTool, AReadTheSystemFailsStopsTheJob) {
   const std::string list = writeList({solidImage("a.bmp", 2, 2, 0x102030), "/proc/self/mem"});
   std::vector<std::string> options = {"", "--in-between 3", "--hold 1 --fade 1"};
 #ifdef KESTRIO_HAVE_FIT
@@ -248,7 +249,7 @@ TEST_F(Tool, AReadTheSystemFailsStopsTheJob) {
 
 // --fit scales each image into the frame whole and centred, on black, so
 // a fade between a portrait and a landscape image stays in place.
-TEST_F(Tool, FitsMixedOrientationsIntoTheFrame) {
+TEST_F(Bmp2aviTool, FitsMixedOrientationsIntoTheFrame) {
 #ifndef KESTRIO_HAVE_FIT
   GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
 #endif
@@ -285,7 +286,7 @@ TEST_F(Tool, FitsMixedOrientationsIntoTheFrame) {
 // down and up, one of the frame's own size and one cut short, held and
 // faded, against the bytes recorded before the fit was rebuilt: any change
 // to the resampling or its rounding shows in the checksum.
-TEST_F(Tool, FitsEveryKindOfImageToTheRecordedBytes) {
+TEST_F(Bmp2aviTool, FitsEveryKindOfImageToTheRecordedBytes) {
 #ifndef KESTRIO_HAVE_FIT
   GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
 #endif
@@ -326,7 +327,7 @@ TEST_F(Tool, FitsEveryKindOfImageToTheRecordedBytes) {
 // the frame: the resampler never sees more than its int arithmetic takes,
 // and the memory follows the frame (the child gets 256 MiB of address
 // space), not the declared grid. 100 black pixels, then white beyond the end.
-TEST_F(Tool, FitsDeclaredGridsOfAnySizeWithinTheFramesMemory) {
+TEST_F(Bmp2aviTool, FitsDeclaredGridsOfAnySizeWithinTheFramesMemory) {
 #ifndef KESTRIO_HAVE_FIT
   GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
 #endif
@@ -356,7 +357,7 @@ TEST_F(Tool, FitsDeclaredGridsOfAnySizeWithinTheFramesMemory) {
   }
 }
 
-TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
+TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   // Frames large enough for the step kernels, of several sizes, so that
   // buffers are carried and read again between pairs.
   std::vector<std::string> entries;
@@ -400,7 +401,7 @@ TEST_F(Tool, AnyNumberOfThreadsWritesTheBytesOfOne) {
 #  define KESTRIO_SANITIZED 1
 #endif
 
-TEST_F(Tool, AListLongerThanMemoryEndsInOneLine) {
+TEST_F(Bmp2aviTool, AListLongerThanMemoryEndsInOneLine) {
 #ifdef KESTRIO_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #else
@@ -415,7 +416,7 @@ TEST_F(Tool, AListLongerThanMemoryEndsInOneLine) {
 #endif
 }
 
-TEST_F(Tool, HelpExplainsTheOptionsAndLimits) {
+TEST_F(Bmp2aviTool, HelpExplainsTheOptionsAndLimits) {
   const auto result = run("--help");
   EXPECT_EQ(result.exitStatus, 0);
   for (const char* topic : {"--fps", "--rate-hundredths", "--in-between", "2048 MiB", "1, 4, 8, 16, 24 or 32", "999",
