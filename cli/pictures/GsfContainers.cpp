@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "cli/pictures/Containers.h"
@@ -24,6 +25,8 @@ struct ErrorRelease {
 
 // libgsf warns on standard error about the damage it meets; the tool says
 // itself what it does about a damaged container.
+constexpr const char* kDamaged = " that cannot be read through (damaged)";
+
 void quietly(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 void initialiseOnce() {
@@ -57,37 +60,65 @@ bool readWhole(GsfInput* stream, std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-bool readFolder(GsfInfile* folder, const std::string& path, const OnStream& onStream) {
-  const int children = gsf_infile_num_children(folder);
-  for (int index = 0; index < children; ++index) {
-    const Owned<GsfInput> child(gsf_infile_child_by_index(folder, index));
-    if (!child) return false;
-    const char* name = gsf_input_name(child.get());
-    const std::string childPath = path + (path.empty() ? "" : "/") + (name != nullptr ? name : "?");
-    if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
-      if (!readFolder(GSF_INFILE(child.get()), childPath, onStream)) return false;
+// Deeper than the folders of any document nest. A ZIP member's name of
+// 64 KiB can stand under 32,000 of them.
+constexpr std::size_t kDeepestFolder = 256;
+
+// Hands over every stream below `root`. The walk keeps its own stack and one
+// path that grows and shrinks with it, so a crafted depth costs neither the
+// call stack nor a copy of the path per level. Every folder and stream takes
+// at least a byte of the container, so more steps than its size can only be a
+// tree that loops.
+std::optional<std::string> readFolders(GsfInfile* root, std::size_t containerSize, const OnStream& onStream) {
+  struct Level {
+    Owned<GsfInfile> folder;
+    int next = 0;
+    std::size_t pathLength = 0;
+  };
+  std::vector<Level> levels;
+  levels.push_back({Owned<GsfInfile>(GSF_INFILE(g_object_ref(root))), 0, 0});
+  std::string path;
+  std::size_t steps = 0;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    path.resize(level.pathLength);
+    if (level.next >= gsf_infile_num_children(level.folder.get())) {
+      levels.pop_back();
       continue;
     }
-    std::vector<std::uint8_t> bytes;
-    if (!readWhole(child.get(), bytes)) return false;
-    onStream(childPath, bytes);
+    if (++steps > containerSize) return kDamaged;
+    Owned<GsfInput> child(gsf_infile_child_by_index(level.folder.get(), level.next++));
+    if (!child) return kDamaged;
+    const char* name = gsf_input_name(child.get());
+    path.append(path.empty() ? "" : "/").append(name != nullptr ? name : "?");
+    if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
+      if (levels.size() > kDeepestFolder) {
+        return " whose folders nest deeper than " + std::to_string(kDeepestFolder) + " levels";
+      }
+      levels.push_back({Owned<GsfInfile>(GSF_INFILE(child.release())), 0, path.size()});
+      continue;
+    }
+    std::vector<std::uint8_t> streamBytes;
+    if (!readWhole(child.get(), streamBytes)) return kDamaged;
+    onStream(path, streamBytes);
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
-ContainerRead readContainer(std::span<const std::uint8_t> bytes, ContainerKind kind, const OnStream& onStream) {
+std::optional<std::string> readContainer(std::span<const std::uint8_t> bytes, ContainerKind kind,
+                                         const OnStream& onStream) {
   initialiseOnce();
   const Owned<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
-  if (!input) return ContainerRead::damaged;
+  if (!input) return kDamaged;
   GError* error = nullptr;
   GsfInfile* opened =
       kind == ContainerKind::zip ? gsf_infile_zip_new(input.get(), &error) : gsf_infile_msole_new(input.get(), &error);
   const std::unique_ptr<GError, ErrorRelease> openError(error);
-  if (opened == nullptr) return ContainerRead::damaged;
+  if (opened == nullptr) return kDamaged;
   const Owned<GsfInfile> container(opened);
-  return readFolder(container.get(), "", onStream) ? ContainerRead::read : ContainerRead::damaged;
+  return readFolders(container.get(), bytes.size(), onStream);
 }
 
 }  // namespace kestrio::pictures

@@ -3,8 +3,8 @@
 
 namespace kestrio::pictures {
 
-ContainerRead readContainer(std::span<const std::uint8_t>, ContainerKind, const OnStream&) {
-  return ContainerRead::unsupported;
+std::optional<std::string> readContainer(std::span<const std::uint8_t>, ContainerKind, const OnStream&) {
+  return ", but this build reads no containers";
 }
 
 }  // namespace kestrio::pictures

@@ -1,0 +1,92 @@
+// Containers made to hurt the readers: depths and chains that a recursive
+// walk cannot take. Each runs the tool in a child whose memory and time are
+// bounded, so a crash, a kill or a runaway shows as a wrong status.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/pictures/ContainerBuilders.h"
+#include "tests/pictures/SamplePictures.h"
+#include "tests/support/BmpFileWriter.h"
+#include "tests/support/ExtractTestSupport.h"
+#include "tests/support/Processes.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ToolRun.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#  define KESTRIO_SANITIZED 1
+#endif
+
+namespace kestrio {
+namespace {
+
+using testing::Bytes;
+
+struct HostileCase {
+  std::string name;
+  Bytes input;
+  std::string warning;          // the one line on standard error, after "extractppt: warning: "
+  std::vector<Bytes> pictures;  // the files, in their order
+};
+
+// A member's name under `depth` folders.
+std::string nested(std::size_t depth, const std::string& leaf) {
+  std::string name;
+  for (std::size_t level = 0; level < depth; ++level) name += "d/";
+  return name + leaf;
+}
+
+std::vector<HostileCase> hostileCases(const Bytes& picture) {
+  const Bytes deepZip = testing::zipArchive({{nested(32000, "p.jpg"), picture, false}});
+  return {
+      {"ZipMemberUnder32000Folders",
+       deepZip,
+       "the input is a ZIP file whose folders nest deeper than 256 levels; searched as raw bytes",
+       {picture}},
+      {"ZipOfSuchZips",
+       testing::zipArchive({{"a.zip", deepZip, true}}),
+       "'a.zip' is a ZIP file whose folders nest deeper than 256 levels; searched as raw bytes",
+       {picture}},
+      {"ZipMemberUnder256Folders", testing::zipArchive({{nested(256, "p.jpg"), picture, true}}), "", {picture}},
+  };
+}
+
+// The tool in a child of at most 1 GiB of address space (but under ASan,
+// which reserves far more) killed after 60 seconds.
+testing::ToolRun boundedRun(const std::string& folder, const std::string& arguments) {
+#ifdef KESTRIO_SANITIZED
+  const std::string memory = "";
+#else
+  const std::string memory = "--as=1073741824 ";
+#endif
+  return testing::runTool("prlimit", folder,
+                          memory + "-- timeout -s KILL 60 " + testing::shellQuoted(EXTRACTPPT_TOOL) + " " + arguments);
+}
+
+TEST(HostileContainerTest, EndsWithOneLineAndThePicturesItCouldFind) {
+#if !KESTRIO_HAVE_GSF
+  GTEST_SKIP() << "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
+#endif
+  testing::ScratchFolder scratch;
+  const auto samples = testing::makeSamplePictures(scratch.path(), 96, 64);
+  if (!samples) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
+  for (const HostileCase& test : hostileCases((*samples)[0].bytes)) {
+    SCOPED_TRACE(test.name);
+    testing::ScratchFolder out;
+    testing::writeFileBytes(out.file("input"), test.input);
+    const testing::ToolRun tool = boundedRun(out.path(), "input pic-");
+    EXPECT_EQ(tool.exitStatus, 0) << tool.error;
+    EXPECT_EQ(tool.error, test.warning.empty() ? "" : "extractppt: warning: " + test.warning + "\n");
+    std::map<std::string, Bytes> written = testing::filesIn(out.path());
+    written.erase("input");
+    std::vector<Bytes> pictures;
+    for (const auto& [name, bytes] : written) pictures.push_back(bytes);
+    EXPECT_EQ(pictures.size(), test.pictures.size()) << tool.out;
+    EXPECT_TRUE(pictures == test.pictures) << tool.out;
+  }
+}
+
+}  // namespace
+}  // namespace kestrio
