@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/pictures/CompoundDirectory.h"
 #include "cli/pictures/Containers.h"
 
 namespace kestrio::pictures {
@@ -26,6 +27,12 @@ struct ErrorRelease {
 // libgsf warns on standard error about the damage it meets; the tool says
 // itself what it does about a damaged container.
 constexpr const char* kDamaged = " that cannot be read through (damaged)";
+
+// libgsf reads a compound file's directory by recursion, a frame for each
+// link: 32,600 links in a row took the whole 8 MiB stack. 2048 stay within
+// a stack of 1 MiB, and a balanced directory that deep would hold more
+// entries than any file.
+constexpr std::size_t kDeepestDirectory = 2048;
 
 void quietly(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
@@ -105,11 +112,24 @@ std::optional<std::string> readFolders(GsfInfile* root, std::size_t containerSiz
   return std::nullopt;
 }
 
+// What keeps a compound file from libgsf: a directory that it would read
+// into a stack overflow, or one that cannot be read at all.
+std::optional<std::string> compoundFileRefusal(const std::optional<CompoundDirectory>& directory) {
+  if (!directory) return kDamaged;
+  if (directory->depth <= kDeepestDirectory) return std::nullopt;
+  return " whose directory is " + std::to_string(directory->depth) + " links deep, more than its reader takes";
+}
+
 }  // namespace
 
 std::optional<std::string> readContainer(std::span<const std::uint8_t> bytes, ContainerKind kind,
                                          const OnStream& onStream) {
   initialiseOnce();
+  std::optional<CompoundDirectory> directory;
+  if (kind == ContainerKind::compoundFile) {
+    directory = readCompoundDirectory(bytes);
+    if (auto refusal = compoundFileRefusal(directory)) return refusal;
+  }
   const Owned<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
   if (!input) return kDamaged;
   GError* error = nullptr;

@@ -3,6 +3,7 @@
 // bounded, so a crash, a kill or a runaway shows as a wrong status.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,8 +39,40 @@ std::string nested(std::size_t depth, const std::string& leaf) {
   return name + leaf;
 }
 
+// A compound file whose root holds `count` entries made by `link` (entry 1
+// the first) and, last, a stream of `stream`.
+Bytes compoundFile(std::size_t count, const std::function<void(testing::DirectoryEntry&, std::uint32_t)>& link,
+                   const Bytes& stream) {
+  std::vector<testing::DirectoryEntry> directory = {{"Root Entry", true, {}, testing::kNoEntry, testing::kNoEntry, 1}};
+  for (std::uint32_t index = 1; index <= count; ++index) {
+    testing::DirectoryEntry entry;
+    entry.name = std::to_string(index);
+    link(entry, index + 1);
+    directory.push_back(std::move(entry));
+  }
+  directory.push_back({"Pictures", false, stream});
+  return testing::compoundFile(directory, testing::SectorOrder::forwards);
+}
+
+void rightSibling(testing::DirectoryEntry& entry, std::uint32_t next) { entry.right = next; }
+
+void storageAbove(testing::DirectoryEntry& entry, std::uint32_t next) {
+  entry.storage = true;
+  entry.child = next;
+}
+
 std::vector<HostileCase> hostileCases(const Bytes& picture) {
+  const Bytes filler(2100, 0x20);
+  const Bytes stream = testing::joined({filler, picture, filler});
   const Bytes deepZip = testing::zipArchive({{nested(32000, "p.jpg"), picture, false}});
+  const Bytes nestedStorages = compoundFile(50000, storageAbove, stream);
+  const std::string tooDeep = " is a compound file whose directory is 50002 links deep, more than its reader takes";
+  const Bytes loop = [&] {
+    std::vector<testing::DirectoryEntry> directory = {{"Root Entry", true, {}, testing::kNoEntry, testing::kNoEntry, 1},
+                                                      {"Pictures", false, stream}};
+    directory[1].right = 1;
+    return testing::compoundFile(directory, testing::SectorOrder::backwards);
+  }();
   return {
       {"ZipMemberUnder32000Folders",
        deepZip,
@@ -50,6 +83,21 @@ std::vector<HostileCase> hostileCases(const Bytes& picture) {
        "'a.zip' is a ZIP file whose folders nest deeper than 256 levels; searched as raw bytes",
        {picture}},
       {"ZipMemberUnder256Folders", testing::zipArchive({{nested(256, "p.jpg"), picture, true}}), "", {picture}},
+      {"CompoundFileOf50000NestedStorages",
+       nestedStorages,
+       "the input" + tooDeep + "; searched as raw bytes",
+       {picture}},
+      {"CompoundFileOf100000StreamsInOneChain",
+       compoundFile(100000, rightSibling, stream),
+       "the input is a compound file whose directory is 100002 links deep, more than its reader takes; searched as "
+       "raw bytes",
+       {picture}},
+      {"SuchACompoundFileInADocx",
+       testing::zipArchive({{"word/embeddings/oleObject1.bin", nestedStorages, true}}),
+       "'word/embeddings/oleObject1.bin'" + tooDeep + "; searched as raw bytes",
+       {picture}},
+      {"CompoundDirectoryAsDeepAsItsReaderTakes", compoundFile(2046, rightSibling, stream), "", {picture}},
+      {"CompoundDirectoryThatLoops", loop, "", {picture}},
   };
 }
 
