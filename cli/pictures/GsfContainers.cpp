@@ -138,7 +138,19 @@ std::optional<std::string> readContainer(std::span<const std::uint8_t> bytes, Co
   const std::unique_ptr<GError, ErrorRelease> openError(error);
   if (opened == nullptr) return kDamaged;
   const Owned<GsfInfile> container(opened);
-  return readFolders(container.get(), bytes.size(), onStream);
+  std::size_t handedOver = 0;
+  const std::optional<std::string> stopped =
+      readFolders(container.get(), bytes.size(), [&](const std::string& path, std::span<const std::uint8_t> stream) {
+        ++handedOver;
+        onStream(path, stream);
+      });
+  // libgsf leaves out, without a word, a stream that runs past the file's end
+  // and the siblings below it.
+  if (!stopped && directory && handedOver < directory->streams) {
+    return " whose directory names " + std::to_string(directory->streams) + " streams, of which " +
+           std::to_string(handedOver) + " could be read (damaged)";
+  }
+  return stopped;
 }
 
 }  // namespace kestrio::pictures

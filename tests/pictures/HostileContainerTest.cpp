@@ -61,7 +61,7 @@ void storageAbove(testing::DirectoryEntry& entry, std::uint32_t next) {
   entry.child = next;
 }
 
-std::vector<HostileCase> hostileCases(const Bytes& picture) {
+std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) {
   const Bytes filler(2100, 0x20);
   const Bytes stream = testing::joined({filler, picture, filler});
   const Bytes deepZip = testing::zipArchive({{nested(32000, "p.jpg"), picture, false}});
@@ -72,6 +72,13 @@ std::vector<HostileCase> hostileCases(const Bytes& picture) {
                                                       {"Pictures", false, stream}};
     directory[1].right = 1;
     return testing::compoundFile(directory, testing::SectorOrder::backwards);
+  }();
+  const Bytes longerThanTheFile = [&] {
+    std::vector<testing::DirectoryEntry> directory = {
+        {"Root Entry", true, {}, testing::kNoEntry, testing::kNoEntry, 1},
+        {"Pictures", false, stream, testing::kNoEntry, 2, testing::kNoEntry, 1U << 30},
+        {"Other", false, testing::joined({filler, other, filler})}};
+    return testing::compoundFile(directory, testing::SectorOrder::forwards);
   }();
   return {
       {"ZipMemberUnder32000Folders",
@@ -98,6 +105,11 @@ std::vector<HostileCase> hostileCases(const Bytes& picture) {
        {picture}},
       {"CompoundDirectoryAsDeepAsItsReaderTakes", compoundFile(2046, rightSibling, stream), "", {picture}},
       {"CompoundDirectoryThatLoops", loop, "", {picture}},
+      {"CompoundStreamLongerThanTheFile",
+       longerThanTheFile,
+       "the input is a compound file whose directory names 2 streams, of which 0 could be read (damaged); searched "
+       "as raw bytes",
+       {picture, other}},
   };
 }
 
@@ -120,7 +132,7 @@ TEST(HostileContainerTest, EndsWithOneLineAndThePicturesItCouldFind) {
   testing::ScratchFolder scratch;
   const auto samples = testing::makeSamplePictures(scratch.path(), 96, 64);
   if (!samples) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
-  for (const HostileCase& test : hostileCases((*samples)[0].bytes)) {
+  for (const HostileCase& test : hostileCases((*samples)[0].bytes, (*samples)[1].bytes)) {
     SCOPED_TRACE(test.name);
     testing::ScratchFolder out;
     testing::writeFileBytes(out.file("input"), test.input);
