@@ -5,7 +5,7 @@
 // search finds what a plain walk from every start in turn finds.
 #include <algorithm>
 
-#include "cli/pictures/JpegWalker.h"
+#include "pictures/JpegWalker.h"
 #include "fuzz/FuzzSupport.h"
 
 using kestrio::fuzzing::require;

@@ -1,6 +1,6 @@
 // The JPEG walker on hand-made marker sequences: where each picture ends,
 // and what is no picture.
-#include "cli/pictures/JpegWalker.h"
+#include "pictures/JpegWalker.h"
 
 #include <gtest/gtest.h>
 

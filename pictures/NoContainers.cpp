@@ -1,5 +1,5 @@
 // Built without libgsf: containers are left to the raw scan.
-#include "cli/pictures/Containers.h"
+#include "pictures/Containers.h"
 
 namespace kestrio::pictures {
 

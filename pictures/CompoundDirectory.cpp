@@ -1,4 +1,4 @@
-#include "cli/pictures/CompoundDirectory.h"
+#include "pictures/CompoundDirectory.h"
 
 #include <algorithm>
 #include <utility>

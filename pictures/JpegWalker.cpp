@@ -1,4 +1,4 @@
-#include "cli/pictures/JpegWalker.h"
+#include "pictures/JpegWalker.h"
 
 #include <cstring>
 #include <unordered_set>

@@ -1,6 +1,6 @@
-#include "cli/pictures/PictureSearch.h"
+#include "pictures/PictureSearch.h"
 
-#include "cli/pictures/Containers.h"
+#include "pictures/Containers.h"
 
 namespace kestrio::pictures {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "cli/pictures/CompoundDirectory.h"
-#include "cli/pictures/Containers.h"
+#include "pictures/CompoundDirectory.h"
+#include "pictures/Containers.h"
 
 namespace kestrio::pictures {
 namespace {
