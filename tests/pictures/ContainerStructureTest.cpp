@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/pictures/ContainerBuilders.h"
+#include "tests/pictures/JpegSegments.h"
 #include "tests/pictures/SamplePictures.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
@@ -42,9 +43,7 @@ Bytes joined(std::initializer_list<Bytes> pieces) { return testing::joined(piece
 // no start of a picture.
 Bytes compressible(const Bytes& picture) {
   const std::string text(3000, 'k');
-  const std::size_t length = text.size() + 2;
-  return joined({{0xFF, 0xD8, 0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)},
-                 Bytes(text.begin(), text.end()),
+  return joined({testing::marker(jpeg::startOfImage), testing::segment(jpeg::comment, Bytes(text.begin(), text.end())),
                  Bytes(picture.begin() + 2, picture.end())});
 }
 
@@ -54,17 +53,12 @@ bool holds(const Bytes& bytes, const Bytes& part) {
 
 // A picture as the walker takes it whose tables no decoder accepts.
 Bytes undecodable() {
-  const auto segment = [](std::uint8_t marker, Bytes body) {
-    const std::size_t length = body.size() + 2;
-    body.insert(body.begin(),
-                {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
-    return body;
-  };
-  return joined({{0xFF, 0xD8},
-                 segment(0xDB, Bytes(10, 0x7F)),
-                 segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
-                 segment(0xDA, {1, 1, 0, 0, 63, 0}),
-                 {0x12, 0x34, 0xFF, 0xD9}});
+  return joined({testing::marker(jpeg::startOfImage),
+                 testing::segment(jpeg::quantisationTables, Bytes(10, 0x7F)),
+                 testing::segment(jpeg::baselineFrame, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
+                 testing::segment(jpeg::startOfScan, {1, 1, 0, 0, 63, 0}),
+                 {0x12, 0x34},
+                 testing::marker(jpeg::endOfImage)});
 }
 
 std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& second) {
