@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/pictures/ContainerBuilders.h"
+#include "tests/pictures/CompoundFileBuilder.h"
 #include "tests/pictures/JpegSegments.h"
 #include "tests/pictures/SamplePictures.h"
+#include "tests/pictures/ZipBuilder.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/pictures/ContainerBuilders.h"
+#include "tests/pictures/CompoundFileBuilder.h"
 #include "tests/pictures/SamplePictures.h"
+#include "tests/pictures/ZipBuilder.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
 #include "tests/support/Processes.h"
