@@ -24,16 +24,16 @@ struct ErrorRelease {
   void operator()(GError* error) const { g_error_free(error); }
 };
 
-// libgsf warns on standard error about the damage it meets; the tool says
-// itself what it does about a damaged container.
 constexpr const char* kDamaged = " that cannot be read through (damaged)";
 
 // libgsf reads a compound file's directory by recursion, a frame for each
-// link: 32,600 links in a row took the whole 8 MiB stack. 2048 stay within
-// a stack of 1 MiB, and a balanced directory that deep would hold more
-// entries than any file.
+// entry on a path of links: 32,600 entries in a row took the whole 8 MiB
+// stack. 2048 stay within a stack of 1 MiB, and a balanced directory that
+// deep would hold more entries than any file.
 constexpr std::size_t kDeepestDirectory = 2048;
 
+// libgsf warns on standard error about the damage it meets; the tool says
+// itself what it does about a damaged container.
 void quietly(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 void initialiseOnce() {
@@ -117,7 +117,7 @@ std::optional<std::string> readFolders(GsfInfile* root, std::size_t containerSiz
 std::optional<std::string> compoundFileRefusal(const std::optional<CompoundDirectory>& directory) {
   if (!directory) return kDamaged;
   if (directory->depth <= kDeepestDirectory) return std::nullopt;
-  return " whose directory is " + std::to_string(directory->depth) + " links deep, more than its reader takes";
+  return " whose directory is " + std::to_string(directory->depth) + " entries deep, deeper than libgsf can read";
 }
 
 }  // namespace

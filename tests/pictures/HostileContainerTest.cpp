@@ -67,7 +67,7 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
   const Bytes stream = testing::joined({filler, picture, filler});
   const Bytes deepZip = testing::zipArchive({{nested(32000, "p.jpg"), picture, false}});
   const Bytes nestedStorages = compoundFile(50000, storageAbove, stream);
-  const std::string tooDeep = " is a compound file whose directory is 50002 links deep, more than its reader takes";
+  const std::string tooDeep = " is a compound file whose directory is 50002 entries deep, deeper than libgsf can read";
   const Bytes loop = [&] {
     std::vector<testing::DirectoryEntry> directory = {{"Root Entry", true, {}, testing::kNoEntry, testing::kNoEntry, 1},
                                                       {"Pictures", false, stream}};
@@ -97,7 +97,7 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
        {picture}},
       {"CompoundFileOf100000StreamsInOneChain",
        compoundFile(100000, rightSibling, stream),
-       "the input is a compound file whose directory is 100002 links deep, more than its reader takes; searched as "
+       "the input is a compound file whose directory is 100002 entries deep, deeper than libgsf can read; searched as "
        "raw bytes",
        {picture}},
       {"SuchACompoundFileInADocx",
