@@ -13,9 +13,9 @@
 
 #include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
-#include "pictures/JpegHeader.h"
 #include "cli/pictures/PictureNames.h"
 #include "cli/pictures/PictureOutput.h"
+#include "pictures/JpegHeader.h"
 #include "pictures/PictureSearch.h"
 #include "platform/FileHandles.h"
 
