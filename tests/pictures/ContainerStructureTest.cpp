@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/pictures/CompoundFileBuilder.h"
+#include "tests/pictures/ContainerToolTest.h"
 #include "tests/pictures/JpegSegments.h"
-#include "tests/pictures/SamplePictures.h"
 #include "tests/pictures/ZipBuilder.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
@@ -135,15 +135,11 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
   };
 }
 
-TEST(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
-#if !KESTRIO_HAVE_GSF
-  GTEST_SKIP() << "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
-#endif
-  testing::ScratchFolder scratch;
-  const auto samples = testing::makeSamplePictures(scratch.path(), 96, 64);
-  if (!samples) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
-  const Bytes& first = (*samples)[0].bytes;
-  const Bytes& second = (*samples)[5].bytes;  // with an Exif thumbnail
+class ContainerStructureTest : public testing::ContainerToolTest {};
+
+TEST_F(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
+  const Bytes& first = sample(0);
+  const Bytes& second = sample(5);  // with an Exif thumbnail
   for (const StructureCase& test : structureCases(first, second)) {
     SCOPED_TRACE(test.name);
     // The fixture shows the fault: the raw bytes do not hold every picture.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/pictures/CompoundFileBuilder.h"
-#include "tests/pictures/SamplePictures.h"
+#include "tests/pictures/ContainerToolTest.h"
 #include "tests/pictures/ZipBuilder.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
@@ -126,14 +126,10 @@ testing::ToolRun boundedRun(const std::string& folder, const std::string& argume
                           memory + "-- timeout -s KILL 60 " + testing::shellQuoted(EXTRACTPPT_TOOL) + " " + arguments);
 }
 
-TEST(HostileContainerTest, EndsWithOneLineAndThePicturesItCouldFind) {
-#if !KESTRIO_HAVE_GSF
-  GTEST_SKIP() << "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
-#endif
-  testing::ScratchFolder scratch;
-  const auto samples = testing::makeSamplePictures(scratch.path(), 96, 64);
-  if (!samples) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
-  for (const HostileCase& test : hostileCases((*samples)[0].bytes, (*samples)[1].bytes)) {
+class HostileContainerTest : public testing::ContainerToolTest {};
+
+TEST_F(HostileContainerTest, EndsWithOneLineAndThePicturesItCouldFind) {
+  for (const HostileCase& test : hostileCases(sample(0), sample(1))) {
     SCOPED_TRACE(test.name);
     testing::ScratchFolder out;
     testing::writeFileBytes(out.file("input"), test.input);
