@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/containers/ZipBuilder.h"
 #include "tests/pictures/CompoundFileBuilder.h"
 #include "tests/pictures/ContainerToolTest.h"
 #include "tests/pictures/JpegSegments.h"
-#include "tests/pictures/ZipBuilder.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
@@ -69,7 +69,7 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
   const std::string inFiller = " at offset " + std::to_string(filler.size());
   const Bytes deflatedSecond = compressible(second);
   const Bytes cutArchive = [&] {
-    Bytes archive = testing::zipArchive({{"a.jpg", second, false}, {"b.jpg", first, false}});
+    Bytes archive = testing::buildZip({testing::storedMember("a.jpg", second), testing::storedMember("b.jpg", first)});
     archive.resize(30 + 5 + second.size() + 30 + 5 + first.size() / 2);
     return archive;
   }();
@@ -92,25 +92,27 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
        false,
        ""},
       {"ZipMembersStoredAndDeflated",
-       testing::zipArchive({{"media/a.jpg", first, false}, {"media/b.jpg", deflatedSecond, true}}),
+       testing::buildZip(
+           {testing::storedMember("media/a.jpg", first), testing::deflatedMember("media/b.jpg", deflatedSecond)}),
        {{first, "'media/a.jpg' at offset 0"}, {deflatedSecond, "'media/b.jpg' at offset 0"}},
        false,
        ""},
       {"ContainerInsideAContainer",
-       testing::zipArchive({{"word/media/image1.jpeg", deflatedSecond, true},
-                            {"word/embeddings/oleObject1.bin",
-                             testing::compoundFile({{"Pictures", stream}}, testing::SectorOrder::backwards), true}}),
+       testing::buildZip(
+           {testing::deflatedMember("word/media/image1.jpeg", deflatedSecond),
+            testing::deflatedMember("word/embeddings/oleObject1.bin",
+                                    testing::compoundFile({{"Pictures", stream}}, testing::SectorOrder::backwards))}),
        {{deflatedSecond, "'word/media/image1.jpeg' at offset 0"},
         {first, "'word/embeddings/oleObject1.bin/Pictures'" + inFiller}},
        false,
        ""},
       {"SamePictureTwice",
-       testing::zipArchive({{"a.jpg", first, false}, {"copy/a.jpg", first, true}}),
+       testing::buildZip({testing::storedMember("a.jpg", first), testing::deflatedMember("copy/a.jpg", first)}),
        {{first, "'a.jpg' at offset 0"}},
        false,
        "1 picture written, 1 repeat not written again"},
       {"PictureTheDecoderCannotRead",
-       testing::zipArchive({{"odd.jpg", compressible(undecodable()), true}}),
+       testing::buildZip({testing::deflatedMember("odd.jpg", compressible(undecodable()))}),
        {{compressible(undecodable()), "'odd.jpg' at offset 0", true, "? x ?"}},
        false,
        ""},
@@ -123,7 +125,8 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
        true,
        ""},
       {"ZipMemberLargerThanItsData",
-       testing::zipArchive({{"a.jpg", first, false, 3000000000U}}),
+       testing::buildZip({testing::with(testing::storedMember("a.jpg", first),
+                                        [](auto& member) { member.statedSize = 3000000000U; })}),
        {{first, "offset 35"}},
        true,
        ""},

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/containers/ZipBuilder.h"
 #include "tests/pictures/CompoundFileBuilder.h"
 #include "tests/pictures/ContainerToolTest.h"
-#include "tests/pictures/ZipBuilder.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
 #include "tests/support/Processes.h"
@@ -65,7 +65,7 @@ void storageAbove(testing::DirectoryEntry& entry, std::uint32_t next) {
 std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) {
   const Bytes filler(2100, 0x20);
   const Bytes stream = testing::joined({filler, picture, filler});
-  const Bytes deepZip = testing::zipArchive({{nested(32000, "p.jpg"), picture, false}});
+  const Bytes deepZip = testing::buildZip({testing::storedMember(nested(32000, "p.jpg"), picture)});
   const Bytes nestedStorages = compoundFile(50000, storageAbove, stream);
   const std::string tooDeep = " is a compound file whose directory is 50002 entries deep, deeper than libgsf can read";
   const Bytes loop = [&] {
@@ -87,10 +87,13 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
        "the input is a ZIP file whose folders nest deeper than 256 levels; searched as raw bytes",
        {picture}},
       {"ZipOfSuchZips",
-       testing::zipArchive({{"a.zip", deepZip, true}}),
+       testing::buildZip({testing::deflatedMember("a.zip", deepZip)}),
        "'a.zip' is a ZIP file whose folders nest deeper than 256 levels; searched as raw bytes",
        {picture}},
-      {"ZipMemberUnder256Folders", testing::zipArchive({{nested(256, "p.jpg"), picture, true}}), "", {picture}},
+      {"ZipMemberUnder256Folders",
+       testing::buildZip({testing::deflatedMember(nested(256, "p.jpg"), picture)}),
+       "",
+       {picture}},
       {"CompoundFileOf50000NestedStorages",
        nestedStorages,
        "the input" + tooDeep + "; searched as raw bytes",
@@ -101,7 +104,7 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
        "raw bytes",
        {picture}},
       {"SuchACompoundFileInADocx",
-       testing::zipArchive({{"word/embeddings/oleObject1.bin", nestedStorages, true}}),
+       testing::buildZip({testing::deflatedMember("word/embeddings/oleObject1.bin", nestedStorages)}),
        "'word/embeddings/oleObject1.bin'" + tooDeep + "; searched as raw bytes",
        {picture}},
       {"CompoundDirectoryAsDeepAsItsReaderTakes", compoundFile(2046, rightSibling, stream), "", {picture}},
