@@ -1,15 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 
 namespace kestrio {
-
-// "JFIF" and a zero byte: the identifier of a JFIF APP0 segment.
-inline constexpr std::array<std::uint8_t, 5> kSignature{0x4A, 0x46, 0x49, 0x46, 0x00};
 
 // A JFIF picture begins 10 bytes before the signature's zero byte: FF D8
 // (start of image), FF E0 (APP0), the two-byte segment length, "JFIF".

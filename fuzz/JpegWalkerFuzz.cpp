@@ -5,10 +5,12 @@
 // search finds what a plain walk from every start in turn finds.
 #include <algorithm>
 
-#include "cli/pictures/JpegWalker.h"
+#include "extract/JpegMarkers.h"
 #include "fuzz/FuzzSupport.h"
+#include "pictures/JpegWalker.h"
 
 using kestrio::fuzzing::require;
+namespace jpeg = kestrio::jpeg;
 
 namespace {
 
@@ -37,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kestrio::pictures::FoundJpeg& picture = found[index];
     require(picture.offset >= searchedTo, "pictures stand in order and do not overlap");
     require(picture.length >= 4 && picture.length <= size - picture.offset, "a picture lies within the bytes");
-    require(data[picture.offset] == 0xFF && data[picture.offset + 1] == 0xD8, "a picture opens with its start");
+    require(data[picture.offset] == jpeg::kMarkerPrefix && data[picture.offset + 1] == jpeg::startOfImage,
+            "a picture opens with its start");
     const std::size_t end = picture.offset + picture.length;
     if (picture.complete) {
-      require(data[end - 2] == 0xFF && data[end - 1] == 0xD9, "a whole picture closes with its end");
+      require(data[end - 2] == jpeg::kMarkerPrefix && data[end - 1] == jpeg::endOfImage,
+              "a whole picture closes with its end");
     } else {
       require(end == size && index + 1 == found.size(), "a picture cut short runs to the end, the last");
     }

@@ -1,12 +1,14 @@
 // Writes the seed corpora of the fuzz targets from the project's own sample
 // files: make_fuzz_seeds FOLDER fills FOLDER/bmp_reader, FOLDER/conversion,
-// FOLDER/extraction and FOLDER/jpeg_walker.
+// FOLDER/extraction, FOLDER/jpeg_walker and FOLDER/compound_directory.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "extract/BlockSize.h"
+#include "tests/pictures/CompoundFileBuilder.h"
+#include "tests/pictures/JpegSegments.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
 #include "tests/support/SampleBmps.h"
@@ -15,6 +17,9 @@ namespace {
 
 using kestrio::testing::Bytes;
 using kestrio::testing::joined;
+using kestrio::testing::marker;
+using kestrio::testing::segment;
+namespace jpeg = kestrio::jpeg;
 
 Bytes text(std::string_view s) { return kestrio::testing::bytesOf(s); }
 
@@ -40,24 +45,25 @@ Bytes extractionInput(std::uint16_t fillerCount, std::uint8_t filler, const Byte
 }
 
 // A JFIF header, a little data and the end of image.
-Bytes jfifPicture(std::uint8_t fill) { return joined({kestrio::testing::jfifHeader(), Bytes(24, fill), {0xFF, 0xD9}}); }
-
-// A marker segment: the marker, its length (which counts itself) and body.
-Bytes segment(std::uint8_t marker, const Bytes& body) {
-  const std::size_t length = body.size() + 2;
-  return joined({{0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body});
+Bytes jfifPicture(std::uint8_t fill) {
+  return joined({kestrio::testing::jfifHeader(), Bytes(24, fill), marker(jpeg::endOfImage)});
 }
 
 // The segments of a small baseline JPEG, coded data with a stuffed byte and a
 // restart marker, and its end; `opening` goes right after the start.
 Bytes markerPicture(const Bytes& opening) {
-  return joined({{0xFF, 0xD8},
+  return joined({marker(jpeg::startOfImage),
                  opening,
-                 segment(0xDB, Bytes(65, 1)),
-                 segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
-                 segment(0xC4, Bytes(20, 2)),
-                 segment(0xDA, {1, 1, 0, 0, 63, 0}),
-                 {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56, 0xFF, 0xD9}});
+                 segment(jpeg::quantisationTables, Bytes(65, 1)),
+                 segment(jpeg::baselineFrame, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
+                 segment(jpeg::huffmanTables, Bytes(20, 2)),
+                 segment(jpeg::startOfScan, {1, 1, 0, 0, 63, 0}),
+                 {0x12},
+                 marker(jpeg::stuffedZero),
+                 {0x34},
+                 marker(jpeg::firstRestart),
+                 {0x56},
+                 marker(jpeg::endOfImage)});
 }
 
 }  // namespace
@@ -100,8 +106,19 @@ int main(int argc, char** argv) {
   put("extraction", "no-picture", extractionInput(5000, 'F', text("nothing here")));
 
   const Bytes plain = markerPicture({});
-  const Bytes exif = markerPicture(segment(0xE1, joined({text(std::string("Exif\0\0", 6)), plain})));
+  const Bytes exif = markerPicture(segment(jpeg::exifApplication, joined({text(std::string("Exif\0\0", 6)), plain})));
   put("jpeg_walker", "exif-with-thumbnail", joined({text("before"), exif, text("after")}));
   put("jpeg_walker", "two-then-cut-short", joined({plain, two, Bytes(exif.begin(), exif.end() - 5)}));
+
+  namespace cfb = kestrio::testing;
+  const Bytes stream = joined({Bytes(2000, 0x20), exif, Bytes(2000, 0x20)});
+  put("compound_directory", "streams-taking-turns",
+      cfb::compoundFile({{"Pictures", stream}, {"\x05Other", stream}}, cfb::SectorOrder::interleaved));
+  std::vector<cfb::DirectoryEntry> storages = {{"Root Entry", true, {}, cfb::kNoEntry, cfb::kNoEntry, 1}};
+  for (std::uint32_t entry = 1; entry < 8; ++entry)
+    storages.push_back({"s", true, {}, cfb::kNoEntry, cfb::kNoEntry, entry + 1});
+  storages.push_back({"Pictures", false, stream});
+  storages[3].left = 1;  // a link back: the directory loops
+  put("compound_directory", "nested-storages-with-a-loop", cfb::compoundFile(storages, cfb::SectorOrder::backwards));
   return 0;
 }

@@ -13,10 +13,10 @@
 
 #include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
-#include "cli/pictures/JpegHeader.h"
 #include "cli/pictures/PictureNames.h"
 #include "cli/pictures/PictureOutput.h"
-#include "cli/pictures/PictureSearch.h"
+#include "pictures/JpegHeader.h"
+#include "pictures/PictureSearch.h"
 #include "platform/FileHandles.h"
 
 namespace kestrio::pictures {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/pictures/ContainerBuilders.h"
-#include "tests/pictures/SamplePictures.h"
+#include "tests/containers/ZipBuilder.h"
+#include "tests/pictures/CompoundFileBuilder.h"
+#include "tests/pictures/ContainerToolTest.h"
+#include "tests/pictures/JpegSegments.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
 #include "tests/support/ScratchFolder.h"
@@ -42,9 +44,7 @@ Bytes joined(std::initializer_list<Bytes> pieces) { return testing::joined(piece
 // no start of a picture.
 Bytes compressible(const Bytes& picture) {
   const std::string text(3000, 'k');
-  const std::size_t length = text.size() + 2;
-  return joined({{0xFF, 0xD8, 0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)},
-                 Bytes(text.begin(), text.end()),
+  return joined({testing::marker(jpeg::startOfImage), testing::segment(jpeg::comment, Bytes(text.begin(), text.end())),
                  Bytes(picture.begin() + 2, picture.end())});
 }
 
@@ -54,17 +54,12 @@ bool holds(const Bytes& bytes, const Bytes& part) {
 
 // A picture as the walker takes it whose tables no decoder accepts.
 Bytes undecodable() {
-  const auto segment = [](std::uint8_t marker, Bytes body) {
-    const std::size_t length = body.size() + 2;
-    body.insert(body.begin(),
-                {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
-    return body;
-  };
-  return joined({{0xFF, 0xD8},
-                 segment(0xDB, Bytes(10, 0x7F)),
-                 segment(0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
-                 segment(0xDA, {1, 1, 0, 0, 63, 0}),
-                 {0x12, 0x34, 0xFF, 0xD9}});
+  return joined({testing::marker(jpeg::startOfImage),
+                 testing::segment(jpeg::quantisationTables, Bytes(10, 0x7F)),
+                 testing::segment(jpeg::baselineFrame, {8, 0, 16, 0, 16, 1, 1, 0x11, 0}),
+                 testing::segment(jpeg::startOfScan, {1, 1, 0, 0, 63, 0}),
+                 {0x12, 0x34},
+                 testing::marker(jpeg::endOfImage)});
 }
 
 std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& second) {
@@ -74,7 +69,7 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
   const std::string inFiller = " at offset " + std::to_string(filler.size());
   const Bytes deflatedSecond = compressible(second);
   const Bytes cutArchive = [&] {
-    Bytes archive = testing::zipArchive({{"a.jpg", second, false}, {"b.jpg", first, false}});
+    Bytes archive = testing::buildZip({testing::storedMember("a.jpg", second), testing::storedMember("b.jpg", first)});
     archive.resize(30 + 5 + second.size() + 30 + 5 + first.size() / 2);
     return archive;
   }();
@@ -97,25 +92,27 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
        false,
        ""},
       {"ZipMembersStoredAndDeflated",
-       testing::zipArchive({{"media/a.jpg", first, false}, {"media/b.jpg", deflatedSecond, true}}),
+       testing::buildZip(
+           {testing::storedMember("media/a.jpg", first), testing::deflatedMember("media/b.jpg", deflatedSecond)}),
        {{first, "'media/a.jpg' at offset 0"}, {deflatedSecond, "'media/b.jpg' at offset 0"}},
        false,
        ""},
       {"ContainerInsideAContainer",
-       testing::zipArchive({{"word/media/image1.jpeg", deflatedSecond, true},
-                            {"word/embeddings/oleObject1.bin",
-                             testing::compoundFile({{"Pictures", stream}}, testing::SectorOrder::backwards), true}}),
+       testing::buildZip(
+           {testing::deflatedMember("word/media/image1.jpeg", deflatedSecond),
+            testing::deflatedMember("word/embeddings/oleObject1.bin",
+                                    testing::compoundFile({{"Pictures", stream}}, testing::SectorOrder::backwards))}),
        {{deflatedSecond, "'word/media/image1.jpeg' at offset 0"},
         {first, "'word/embeddings/oleObject1.bin/Pictures'" + inFiller}},
        false,
        ""},
       {"SamePictureTwice",
-       testing::zipArchive({{"a.jpg", first, false}, {"copy/a.jpg", first, true}}),
+       testing::buildZip({testing::storedMember("a.jpg", first), testing::deflatedMember("copy/a.jpg", first)}),
        {{first, "'a.jpg' at offset 0"}},
        false,
        "1 picture written, 1 repeat not written again"},
       {"PictureTheDecoderCannotRead",
-       testing::zipArchive({{"odd.jpg", compressible(undecodable()), true}}),
+       testing::buildZip({testing::deflatedMember("odd.jpg", compressible(undecodable()))}),
        {{compressible(undecodable()), "'odd.jpg' at offset 0", true, "? x ?"}},
        false,
        ""},
@@ -128,7 +125,8 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
        true,
        ""},
       {"ZipMemberLargerThanItsData",
-       testing::zipArchive({{"a.jpg", first, false, 3000000000U}}),
+       testing::buildZip({testing::with(testing::storedMember("a.jpg", first),
+                                        [](auto& member) { member.statedSize = 3000000000U; })}),
        {{first, "offset 35"}},
        true,
        ""},
@@ -140,15 +138,11 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
   };
 }
 
-TEST(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
-#if !KESTRIO_HAVE_GSF
-  GTEST_SKIP() << "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
-#endif
-  testing::ScratchFolder scratch;
-  const auto samples = testing::makeSamplePictures(scratch.path(), 96, 64);
-  if (!samples) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
-  const Bytes& first = (*samples)[0].bytes;
-  const Bytes& second = (*samples)[5].bytes;  // with an Exif thumbnail
+class ContainerStructureTest : public testing::ContainerToolTest {};
+
+TEST_F(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
+  const Bytes& first = sample(0);
+  const Bytes& second = sample(5);  // with an Exif thumbnail
   for (const StructureCase& test : structureCases(first, second)) {
     SCOPED_TRACE(test.name);
     // The fixture shows the fault: the raw bytes do not hold every picture.

@@ -1,12 +1,14 @@
 // The JPEG walker on hand-made marker sequences: where each picture ends,
 // and what is no picture.
-#include "cli/pictures/JpegWalker.h"
+#include "pictures/JpegWalker.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/pictures/JpegSegments.h"
 
 namespace kestrio::pictures {
 namespace {
@@ -19,31 +21,36 @@ Bytes joined(std::initializer_list<Bytes> pieces) {
   return all;
 }
 
-// A marker segment: FF, the marker, its length (which counts itself) and body.
-Bytes segment(std::uint8_t marker, const Bytes& body) {
-  const std::size_t length = body.size() + 2;
-  return joined({{0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)}, body});
-}
+using testing::marker;
+using testing::segment;
 
-const Bytes kStart = {0xFF, 0xD8};
-const Bytes kEnd = {0xFF, 0xD9};
-const Bytes kJfif = segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
-const Bytes kTables = segment(0xDB, Bytes(65, 1));
-const Bytes kHuffman = segment(0xC4, Bytes(20, 2));
+const Bytes kStart = marker(jpeg::startOfImage);
+const Bytes kEnd = marker(jpeg::endOfImage);
+const Bytes kJfif = segment(jpeg::firstApplication, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+const Bytes kTables = segment(jpeg::quantisationTables, Bytes(65, 1));
+const Bytes kHuffman = segment(jpeg::huffmanTables, Bytes(20, 2));
 // 640 x 480, one component.
-const Bytes kFrame = segment(0xC0, {8, 0x01, 0xE0, 0x02, 0x80, 1, 1, 0x11, 0});
-const Bytes kProgressiveFrame = segment(0xC2, {8, 0x01, 0xE0, 0x02, 0x80, 1, 1, 0x11, 0});
-const Bytes kScanHeader = segment(0xDA, {1, 1, 0, 0, 63, 0});
+const Bytes kFrame = segment(jpeg::baselineFrame, {8, 0x01, 0xE0, 0x02, 0x80, 1, 1, 0x11, 0});
+const Bytes kProgressiveFrame = segment(jpeg::progressiveFrame, {8, 0x01, 0xE0, 0x02, 0x80, 1, 1, 0x11, 0});
+const Bytes kScanHeader = segment(jpeg::startOfScan, {1, 1, 0, 0, 63, 0});
 // Coded data with a stuffed FF 00, a restart marker and a fill byte's worth
 // of FF that a naive search would take for markers.
-const Bytes kCodedData = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56, 0xFF, 0x00, 0x78};
+const Bytes kCodedData = joined({{0x12},
+                                 marker(jpeg::stuffedZero),
+                                 {0x34},
+                                 marker(jpeg::Marker(jpeg::firstRestart + 3)),
+                                 {0x56},
+                                 marker(jpeg::stuffedZero),
+                                 {0x78}});
 
 Bytes picture(const Bytes& opening) {
   return joined({kStart, opening, kTables, kHuffman, kFrame, kScanHeader, kCodedData, kEnd});
 }
 
 // An Exif segment that holds a whole small picture, as a thumbnail.
-Bytes exifWith(const Bytes& thumbnail) { return segment(0xE1, joined({{'E', 'x', 'i', 'f', 0, 0}, thumbnail})); }
+Bytes exifWith(const Bytes& thumbnail) {
+  return segment(jpeg::exifApplication, joined({{'E', 'x', 'i', 'f', 0, 0}, thumbnail}));
+}
 
 struct Case {
   const char* name;
@@ -72,8 +79,8 @@ const Bytes kThumbnail = picture({});
 const Bytes kExifPhoto = picture(exifWith(kThumbnail));
 // An APP1 segment of 10 bytes whose body is a start and a 2-byte segment
 // that ends where the next link begins.
-const Bytes kChain = segment(0xE1, {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x02});
-const Bytes kJunk = {0x00, 0xFF, 0xD8, 0x41, 0xFF, 0xD8, 0xFF, 0x00, 0xFF};
+const Bytes kChain = segment(jpeg::exifApplication, joined({kStart, marker(jpeg::exifApplication), {0x00, 0x02}}));
+const Bytes kJunk = joined({{0x00}, kStart, {0x41}, kStart, marker(jpeg::stuffedZero), {0xFF}});
 
 const Case kCases[] = {
     {"JfifPictureAlone", kJfifPicture, {{0, kJfifPicture.size(), true}}},
@@ -106,8 +113,10 @@ const Case kCases[] = {
     {"NoFrameHeader", joined({kStart, kJfif, kTables, kScanHeader, kCodedData, kEnd}), {}},
     {"NoQuantisationTables", joined({kStart, kJfif, kFrame, kScanHeader, kCodedData, kEnd}), {}},
     {"NoScan", joined({kStart, kJfif, kTables, kFrame, kEnd}), {}},
-    {"StartNotFollowedByASegment", joined({kStart, {0xFF, 0xD9}, kStart, {0x00, 0x10}}), {}},
-    {"SegmentLengthBelowTwo", joined({kStart, {0xFF, 0xE0, 0x00, 0x01}, kTables, kFrame, kEnd}), {}},
+    {"StartNotFollowedByASegment", joined({kStart, kEnd, kStart, {0x00, 0x10}}), {}},
+    {"SegmentLengthBelowTwo",
+     joined({kStart, marker(jpeg::firstApplication), {0x00, 0x01}, kTables, kFrame, kEnd}),
+     {}},
     {"ByteWhereAMarkerMustStand", joined({kStart, kJfif, {0x00}, kTables, kFrame, kScanHeader, kEnd}), {}},
     // Every segment of the chain holds a start whose walk joins the chain
     // again; all of them fail where the chain breaks, and the search goes on.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tests/pictures/JpegSegments.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/Processes.h"
 
@@ -53,11 +54,9 @@ Bytes exifSegment(const Bytes* thumbnail) {
     appendLittle(tiff, 0, 4);  // no further directory
     append(tiff, *thumbnail);
   }
-  const std::size_t length = 2 + 6 + tiff.size();
-  Bytes segment = {
-      0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 'E', 'x', 'i', 'f', 0, 0};
-  append(segment, tiff);
-  return segment;
+  Bytes body = {'E', 'x', 'i', 'f', 0, 0};
+  append(body, tiff);
+  return segment(jpeg::exifApplication, body);
 }
 
 // The picture with its JFIF segment replaced by an Exif one, as cameras write.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,12 +21,10 @@ std::string_view containerKindName(ContainerKind kind);
 // bytes, ZIP members inflated, compound-file streams in their sector order.
 using OnStream = std::function<void(const std::string& path, std::span<const std::uint8_t> bytes)>;
 
-enum class ContainerRead {
-  read,         // every stream was handed over
-  damaged,      // the container could not be read through; some streams may have been handed over
-  unsupported,  // this build reads no containers
-};
-
-ContainerRead readContainer(std::span<const std::uint8_t> bytes, ContainerKind kind, const OnStream& onStream);
+// Hands every stream of the container to `onStream`. Gives nothing when every
+// stream was handed over, or else why not, as words that follow "is a ZIP
+// file": then some streams may have been handed over.
+std::optional<std::string> readContainer(std::span<const std::uint8_t> bytes, ContainerKind kind,
+                                         const OnStream& onStream);
 
 }  // namespace kestrio::pictures

@@ -1,27 +1,14 @@
-#include "cli/pictures/JpegWalker.h"
+#include "pictures/JpegWalker.h"
 
 #include <cstring>
 #include <unordered_set>
 
+#include "extract/JpegMarkers.h"
+
 namespace kestrio::pictures {
 namespace {
 
-constexpr std::uint8_t kMarkerPrefix = 0xFF;
-constexpr std::uint8_t kStartOfImage = 0xD8;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kQuantisationTables = 0xDB;
-constexpr std::uint8_t kHuffmanTables = 0xC4;
-constexpr std::uint8_t kArithmeticConditioning = 0xCC;
-constexpr std::uint8_t kJpgReserved = 0xC8;
-
-bool isRestart(std::uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
-
-// SOF0 to SOF15 but for the three codes that share their range.
-bool isFrameHeader(std::uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != kHuffmanTables && marker != kJpgReserved &&
-         marker != kArithmeticConditioning;
-}
+using jpeg::kMarkerPrefix;
 
 // Lossless frames code samples without quantisation tables.
 bool isLosslessFrame(std::uint8_t marker) { return (marker & 0x03) == 0x03; }
@@ -29,8 +16,9 @@ bool isLosslessFrame(std::uint8_t marker) { return (marker & 0x03) == 0x03; }
 // The segments that may follow a start-of-image marker: application data,
 // tables, a frame header, a restart interval or a comment.
 bool mayOpenPicture(std::uint8_t marker) {
-  return (marker >= 0xE0 && marker <= 0xEF) || isFrameHeader(marker) || marker == kQuantisationTables ||
-         marker == kHuffmanTables || marker == kArithmeticConditioning || marker == 0xDD || marker == 0xFE;
+  return jpeg::isApplication(marker) || jpeg::isFrameHeader(marker) || marker == jpeg::quantisationTables ||
+         marker == jpeg::huffmanTables || marker == jpeg::arithmeticConditioning || marker == jpeg::restartInterval ||
+         marker == jpeg::comment;
 }
 
 std::uint16_t bigEndian16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]); }
@@ -80,7 +68,7 @@ std::size_t entropyCodedEnd(const std::uint8_t* bytes, std::size_t position, std
     const std::size_t prefix = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
     if (prefix + 1 >= end) return end;
     const std::uint8_t next = bytes[prefix + 1];
-    if (next == 0x00 || isRestart(next)) {
+    if (next == jpeg::stuffedZero || jpeg::isRestart(next)) {
       position = prefix + 2;
     } else if (next == kMarkerPrefix) {
       position = prefix + 1;  // a fill byte before the marker
@@ -94,7 +82,7 @@ std::size_t entropyCodedEnd(const std::uint8_t* bytes, std::size_t position, std
 std::optional<FoundJpeg> walkFrom(std::span<const std::uint8_t> span, std::size_t start, DeadEnds* deadEnds) {
   const std::uint8_t* bytes = span.data();
   const std::size_t end = span.size();
-  if (start > end || end - start < 6 || bytes[start] != kMarkerPrefix || bytes[start + 1] != kStartOfImage ||
+  if (start > end || end - start < 6 || bytes[start] != kMarkerPrefix || bytes[start + 1] != jpeg::startOfImage ||
       bytes[start + 2] != kMarkerPrefix || !mayOpenPicture(bytes[start + 3]) || bigEndian16(bytes + start + 4) < 2) {
     return std::nullopt;
   }
@@ -115,17 +103,20 @@ std::optional<FoundJpeg> walkFrom(std::span<const std::uint8_t> span, std::size_
     while (position < end && bytes[position] == kMarkerPrefix) ++position;
     if (position >= end) return cutShort();
     const std::uint8_t marker = bytes[position++];
-    if (marker == kEndOfImage) {
+    if (marker == jpeg::endOfImage) {
       if (!seen.decodable()) return std::nullopt;
       return FoundJpeg{start, position - start, true, seen.width, seen.height};
     }
-    if (marker == 0x00 || marker == 0x01 || marker == kStartOfImage || isRestart(marker)) return std::nullopt;
+    if (marker == jpeg::stuffedZero || marker == jpeg::temporary || marker == jpeg::startOfImage ||
+        jpeg::isRestart(marker)) {
+      return std::nullopt;
+    }
     if (end - position < 2) return cutShort();
     const std::size_t length = bigEndian16(bytes + position);
     if (length < 2) return std::nullopt;
     if (end - position < length) return cutShort();
     const std::uint8_t* body = bytes + position + 2;
-    if (isFrameHeader(marker)) {
+    if (jpeg::isFrameHeader(marker)) {
       if (length < 8) return std::nullopt;
       if (!seen.frame) {
         seen.height = bigEndian16(body + 1);
@@ -133,9 +124,9 @@ std::optional<FoundJpeg> walkFrom(std::span<const std::uint8_t> span, std::size_
         seen.lossless = isLosslessFrame(marker);
       }
       seen.frame = true;
-    } else if (marker == kQuantisationTables) {
+    } else if (marker == jpeg::quantisationTables) {
       seen.quantisation = true;
-    } else if (marker == kStartOfScan) {
+    } else if (marker == jpeg::startOfScan) {
       if (!seen.frame) return std::nullopt;
       seen.scan = true;
       position = entropyCodedEnd(bytes, position + length, end);
@@ -160,7 +151,7 @@ std::vector<FoundJpeg> findJpegs(std::span<const std::uint8_t> bytes) {
     if (prefix == nullptr) break;
     const std::size_t candidate = static_cast<std::size_t>(static_cast<const std::uint8_t*>(prefix) - bytes.data());
     const std::optional<FoundJpeg> picture =
-        bytes[candidate + 1] == kStartOfImage ? walkFrom(bytes, candidate, &deadEnds) : std::nullopt;
+        bytes[candidate + 1] == jpeg::startOfImage ? walkFrom(bytes, candidate, &deadEnds) : std::nullopt;
     if (picture) {
       deadEnds.found();
       found.push_back(*picture);

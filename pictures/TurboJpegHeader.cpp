@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "cli/pictures/JpegHeader.h"
+#include "pictures/JpegHeader.h"
 
 namespace kestrio::pictures {
 

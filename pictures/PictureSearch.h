@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/pictures/JpegWalker.h"
+#include "pictures/JpegWalker.h"
 
 namespace kestrio::pictures {
 

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstring>
 
-#include "cli/pictures/Containers.h"
+#include "pictures/Containers.h"
 
 namespace kestrio::pictures {
 

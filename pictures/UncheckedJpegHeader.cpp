@@ -1,5 +1,5 @@
 // Built without libjpeg-turbo: no header is decoded.
-#include "cli/pictures/JpegHeader.h"
+#include "pictures/JpegHeader.h"
 
 namespace kestrio::pictures {
 

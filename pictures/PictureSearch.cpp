@@ -1,6 +1,6 @@
-#include "cli/pictures/PictureSearch.h"
+#include "pictures/PictureSearch.h"
 
-#include "cli/pictures/Containers.h"
+#include "pictures/Containers.h"
 
 namespace kestrio::pictures {
 namespace {
@@ -15,18 +15,16 @@ void search(std::span<const std::uint8_t> bytes, const std::string& stream, int 
   const ContainerKind kind = containerKind(bytes);
   if (kind != ContainerKind::none && depth < kDeepestContainer) {
     SearchResult inner;
-    const ContainerRead read =
+    const std::optional<std::string> stopped =
         readContainer(bytes, kind, [&](const std::string& path, std::span<const std::uint8_t> member) {
           search(member, stream.empty() ? path : stream + "/" + path, depth + 1, inner);
         });
-    if (read == ContainerRead::read) {
+    if (!stopped) {
       for (Picture& picture : inner.pictures) result.pictures.push_back(std::move(picture));
       for (std::string& warning : inner.warnings) result.warnings.push_back(std::move(warning));
       return;
     }
-    result.warnings.push_back(described(stream) + " is a " + std::string(containerKindName(kind)) +
-                              (read == ContainerRead::damaged ? " that cannot be read through (damaged)"
-                                                              : ", but this build reads no containers") +
+    result.warnings.push_back(described(stream) + " is a " + std::string(containerKindName(kind)) + *stopped +
                               "; searched as raw bytes");
   }
   for (const FoundJpeg& found : findJpegs(bytes)) {

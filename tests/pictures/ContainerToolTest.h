@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "tests/pictures/SamplePictures.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace kestrio::testing {
+
+// The tool on hand-made containers: it needs libgsf to read them, and the
+// containers need real pictures, which cjpeg makes.
+class ContainerToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if !KESTRIO_HAVE_GSF
+    GTEST_SKIP() << "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
+#endif
+    samples_ = makeSamplePictures(scratch_.path(), 96, 64);
+    if (!samples_) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
+  }
+
+  // In the order of kSamplePictureKinds.
+  const Bytes& sample(std::size_t index) const { return (*samples_)[index].bytes; }
+
+ private:
+  ScratchFolder scratch_;
+  std::optional<std::vector<SamplePicture>> samples_;
+};
+
+}  // namespace kestrio::testing
