@@ -1,0 +1,110 @@
+// JPEG through libjpeg-turbo's TurboJPEG interface, at the smallest DCT
+// scale that still covers the size the photo is shown at.
+#include <turbojpeg.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "photos/ColourProfile.h"
+#include "photos/DecodedPixels.h"
+#include "photos/ExifOrientation.h"
+#include "photos/JpegSegments.h"
+
+namespace kestrio::photos {
+namespace {
+
+struct DecompressorDestroy {
+  void operator()(void* handle) const { tjDestroy(handle); }
+};
+using Decompressor = std::unique_ptr<void, DecompressorDestroy>;
+
+// The smallest of 1/8, 1/4 and 1/2 (the scales whose IDCT drops whole
+// frequencies, the cheapest) whose image still covers the requested size,
+// turned as the stored image is; full size when none does.
+tjscalingfactor coveringScale(int width, int height, int orientation, const PhotoRequest& request) {
+  tjscalingfactor chosen{1, 1};
+  if (request.coverWidth <= 0 || request.coverHeight <= 0) return chosen;
+  const bool turned = orientation >= 5;
+  const int coverWidth = turned ? request.coverHeight : request.coverWidth;
+  const int coverHeight = turned ? request.coverWidth : request.coverHeight;
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  for (int i = 0; factors != nullptr && i < count; ++i) {
+    const tjscalingfactor factor = factors[i];
+    const bool halving = factor.num == 1 && (factor.denom == 2 || factor.denom == 4 || factor.denom == 8);
+    if (halving && factor.denom > chosen.denom && TJSCALED(width, factor) >= coverWidth &&
+        TJSCALED(height, factor) >= coverHeight) {
+      chosen = factor;
+    }
+  }
+  return chosen;
+}
+
+// libjpeg warns and fills in grey when the data stops before the picture
+// does; a photo cut short is not shown as a whole one. Other warnings
+// (stray bytes before a marker, common in cameras' files) leave a picture.
+bool endedEarly(void* handle) {
+  return tjGetErrorCode(handle) == TJERR_FATAL || std::strstr(tjGetErrorStr2(handle), "Premature end") != nullptr;
+}
+
+// CMYK as libjpeg reads Adobe's files, inverted: each byte is the light
+// that the ink lets through.
+void invertedCmykToRgb(const std::uint8_t* cmyk, DecodedPixels& rgb) {
+  for (std::int32_t y = 0; y < rgb.height; ++y) {
+    std::uint8_t* to = rgb.row(y);
+    for (std::int32_t x = 0; x < rgb.width; ++x, cmyk += 4, to += 3) {
+      const unsigned black = cmyk[3];
+      for (int channel = 0; channel < 3; ++channel) {
+        to[channel] = static_cast<std::uint8_t>((cmyk[channel] * black + 127) / 255);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+DecodedPixels decodeJpeg(std::span<const std::uint8_t> bytes, const PhotoRequest& request) {
+  if (bytes.size() > ULONG_MAX) refuse("the file is larger than the decoder reads");
+  const Decompressor handle(tjInitDecompress());
+  if (!handle) refuse(tjGetErrorStr2(nullptr));
+  // TurboJPEG's 2.x interface takes a non-const buffer but only reads it.
+  auto* data = const_cast<unsigned char*>(bytes.data());
+  const auto size = static_cast<unsigned long>(bytes.size());
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colourSpace = 0;
+  if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colourSpace) != 0) {
+    refuse(tjGetErrorStr2(handle.get()));
+  }
+  if (width < 0 || height < 0) refuse("it declares a negative size");
+  checkDeclaredSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), request);
+
+  JpegSegments segments = findJpegSegments(bytes);
+  const int orientation = exifOrientation(segments.exif);
+  const tjscalingfactor scale = coveringScale(width, height, orientation, request);
+  const int scaledWidth = TJSCALED(width, scale);
+  const int scaledHeight = TJSCALED(height, scale);
+  const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
+
+  DecodedPixels pixels = allocatePixels(scaledWidth, scaledHeight, 3);
+  pixels.orientation = orientation;
+  DecodedPixels inks = cmyk ? allocatePixels(scaledWidth, scaledHeight, 4) : DecodedPixels{};
+  DecodedPixels& target = cmyk ? inks : pixels;
+  if (tjDecompress2(handle.get(), data, size, target.rows, scaledWidth, static_cast<int>(target.stride), scaledHeight,
+                    cmyk ? TJPF_CMYK : TJPF_RGB, 0) != 0 &&
+      endedEarly(handle.get())) {
+    refuse(tjGetErrorStr2(handle.get()));
+  }
+  if (cmyk) {
+    // A CMYK profile describes the inks; once in sRGB there is none left.
+    if (!cmykProfileToSrgb(segments.iccProfile, inks.rows, inks.stride, pixels)) invertedCmykToRgb(inks.rows, pixels);
+  } else {
+    pixels.iccProfile = std::move(segments.iccProfile);
+  }
+  return pixels;
+}
+
+}  // namespace kestrio::photos
