@@ -70,6 +70,8 @@ DecodedPixels decodeHeif(std::span<const std::uint8_t> bytes, const PhotoRequest
       heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8) {
     refuse("the decoder gave no image of eight-bit samples");
   }
+  // The decoded grid, not only the declared one, stays within the cap.
+  checkDeclaredSize(static_cast<std::uint64_t>(pixels.width), static_cast<std::uint64_t>(pixels.height), request);
   pixels.stride = static_cast<std::size_t>(stride);
   pixels.owner = image;
   pixels.premultiplied = alpha && heif_image_is_premultiplied_alpha(decoded) != 0;
