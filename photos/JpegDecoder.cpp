@@ -21,21 +21,21 @@ struct DecompressorDestroy {
 using Decompressor = std::unique_ptr<void, DecompressorDestroy>;
 
 // The smallest of 1/8, 1/4 and 1/2 (the scales whose IDCT drops whole
-// frequencies, the cheapest) whose image still covers the requested size,
-// turned as the stored image is; full size when none does.
+// frequencies, the cheapest) whose image is still as large as the photo is
+// shown; full size when none is.
 tjscalingfactor coveringScale(int width, int height, int orientation, const PhotoRequest& request) {
-  tjscalingfactor chosen{1, 1};
-  if (request.coverWidth <= 0 || request.coverHeight <= 0) return chosen;
   const bool turned = orientation >= 5;
-  const int coverWidth = turned ? request.coverHeight : request.coverWidth;
-  const int coverHeight = turned ? request.coverWidth : request.coverHeight;
+  const ShownSize upright = shownSize(turned ? height : width, turned ? width : height, request);
+  const std::int64_t shownWidth = turned ? upright.height : upright.width;
+  const std::int64_t shownHeight = turned ? upright.width : upright.height;
+  tjscalingfactor chosen{1, 1};
   int count = 0;
   const tjscalingfactor* factors = tjGetScalingFactors(&count);
   for (int i = 0; factors != nullptr && i < count; ++i) {
     const tjscalingfactor factor = factors[i];
     const bool halving = factor.num == 1 && (factor.denom == 2 || factor.denom == 4 || factor.denom == 8);
-    if (halving && factor.denom > chosen.denom && TJSCALED(width, factor) >= coverWidth &&
-        TJSCALED(height, factor) >= coverHeight) {
+    if (halving && factor.denom > chosen.denom && TJSCALED(width, factor) >= shownWidth &&
+        TJSCALED(height, factor) >= shownHeight) {
       chosen = factor;
     }
   }

@@ -21,12 +21,18 @@ struct BackgroundColour {
 // allows them: such a grid is a gigabyte before it is decoded.
 inline constexpr std::uint64_t kDefaultPixelCap = std::uint64_t{1} << 28;
 
+// How the caller will show the photo in its frame: whole, with bars beside
+// it, or filling the frame, cropped.
+enum class PhotoFit { whole, fill };
+
 struct PhotoRequest {
-  // The upright size the photo will be shown at, when the caller knows it:
-  // a JPEG is then decoded at the smallest DCT scale whose image still
-  // covers it. Zero in either means the full size.
-  std::int32_t coverWidth = 0;
-  std::int32_t coverHeight = 0;
+  // The frame the photo will be shown in, when the caller knows it. A JPEG
+  // is then decoded at the smallest DCT scale that still gives the size it
+  // will be fitted to; the caller cannot name that size itself before the
+  // photo's header says its shape. Zero in either means the full size.
+  std::int32_t frameWidth = 0;
+  std::int32_t frameHeight = 0;
+  PhotoFit fit = PhotoFit::whole;
   // A photo whose declared size holds more pixels is refused before
   // anything is allocated for it.
   std::uint64_t pixelCap = kDefaultPixelCap;

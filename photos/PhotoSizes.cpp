@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,17 @@ void checkDeclaredSize(std::uint64_t width, std::uint64_t height, const PhotoReq
            " pixels is more than the " + std::to_string(request.pixelCap) + " allowed");
   }
   if (width * height > SIZE_MAX / 4) refuse("its declared size is more than this machine can address");
+}
+
+ShownSize shownSize(std::int64_t width, std::int64_t height, const PhotoRequest& request) {
+  if (request.frameWidth <= 0 || request.frameHeight <= 0) return {width, height};
+  const double across = static_cast<double>(request.frameWidth) / static_cast<double>(width);
+  const double down = static_cast<double>(request.frameHeight) / static_cast<double>(height);
+  const double scale = request.fit == PhotoFit::fill ? std::max(across, down) : std::min(across, down);
+  const auto side = [scale](std::int64_t length) {
+    return std::max<std::int64_t>(1, std::llround(static_cast<double>(length) * scale));
+  };
+  return {side(width), side(height)};
 }
 
 DecodedPixels allocatePixels(std::int32_t width, std::int32_t height, int channels) {

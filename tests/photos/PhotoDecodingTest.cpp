@@ -34,8 +34,11 @@ struct PhotoCase {
   std::string name;
   std::string decoder;  // as readablePhotoFormats names it
   double tolerance = kSameDecoder;
-  std::int32_t coverWidth = 0;
-  std::int32_t coverHeight = 0;
+  std::int32_t frameWidth = 0;
+  std::int32_t frameHeight = 0;
+  PhotoFit fit = PhotoFit::whole;
+  std::int32_t decodedWidth = 0;  // where the case states it, beside Pillow
+  std::int32_t decodedHeight = 0;
 };
 
 void PrintTo(const PhotoCase& photoCase, std::ostream* out) { *out << photoCase.name; }
@@ -53,12 +56,16 @@ std::vector<PhotoCase> photoCases() {
       {"jpeg-cmyk", "JPEG"},
       {"jpeg-subsampled", "JPEG"},
       {"jpeg-icc", "JPEG"},
-      // An 800 x 600 photo turned a quarter (600 x 800 upright): 1/2, 1/4,
-      // 1/8 and the full size, each the smallest that covers the size asked.
-      {"jpeg-scaled", "JPEG", kSameDecoder, 200, 150},
-      {"jpeg-scaled", "JPEG", kSameDecoder, 100, 100},
-      {"jpeg-scaled", "JPEG", kSameDecoder, 60, 75},
-      {"jpeg-scaled", "JPEG", kSameDecoder, 301, 401},
+      // An 800 x 600 photo turned a quarter (600 x 800 upright), shown in
+      // frames that take the full size, 1/2, 1/4 and 1/8: each the
+      // smallest scale that still gives the size it is shown at.
+      {"jpeg-scaled", "JPEG", kSameDecoder, 1920, 1080, PhotoFit::whole, 600, 800},
+      {"jpeg-scaled", "JPEG", kSameDecoder, 300, 400, PhotoFit::whole, 300, 400},
+      {"jpeg-scaled", "JPEG", kSameDecoder, 200, 400, PhotoFit::whole, 300, 400},
+      {"jpeg-scaled", "JPEG", kSameDecoder, 150, 150, PhotoFit::whole, 150, 200},
+      {"jpeg-scaled", "JPEG", kSameDecoder, 151, 201, PhotoFit::whole, 300, 400},
+      {"jpeg-scaled", "JPEG", kSameDecoder, 75, 75, PhotoFit::fill, 75, 100},
+      {"jpeg-scaled", "JPEG", kSameDecoder, 100, 100, PhotoFit::fill, 150, 200},
       {"png-rgba", "PNG"},
       {"png-grey", "PNG"},
       {"png-grey-alpha", "PNG"},
@@ -89,9 +96,9 @@ std::vector<PhotoCase> photoCases() {
 
 std::string caseLabel(const ::testing::TestParamInfo<PhotoCase>& info) {
   std::string label = info.param.name;
-  if (info.param.coverWidth > 0) {
-    label.append("-").append(std::to_string(info.param.coverWidth));
-    label.append("x").append(std::to_string(info.param.coverHeight));
+  if (info.param.frameWidth > 0) {
+    label.append(info.param.fit == PhotoFit::fill ? "-filling" : "-in").append(std::to_string(info.param.frameWidth));
+    label.append("x").append(std::to_string(info.param.frameHeight));
   }
   std::replace(label.begin(), label.end(), '-', '_');
   return label;
@@ -106,19 +113,23 @@ TEST_P(PhotoDecoding, ShowsThePhotoAsPillowDoes) {
     GTEST_SKIP() << "this build reads no " << photoCase.decoder;
   }
   const testing::ScratchFolder folder;
-  const testing::SampleResult made =
-      makePhotoSample(photoCase.name, folder.path(), kBackground, photoCase.coverWidth, photoCase.coverHeight);
+  PhotoRequest request;
+  request.frameWidth = photoCase.frameWidth;
+  request.frameHeight = photoCase.frameHeight;
+  request.fit = photoCase.fit;
+  request.background = kBackground;
+  const testing::SampleResult made = makePhotoSample(photoCase.name, folder.path(), request);
   if (!made.sample) GTEST_SKIP() << made.skipped;
 
-  PhotoRequest request;
-  request.coverWidth = photoCase.coverWidth;
-  request.coverHeight = photoCase.coverHeight;
-  request.background = kBackground;
   const PhotoRead read = readPhoto(made.sample->photo.c_str(), request);
   ASSERT_EQ(read.outcome, PhotoOutcome::decoded) << read.reason;
   EXPECT_EQ(read.image.rowBytes % 4, 0u);
   EXPECT_GE(read.image.rowBytes, static_cast<std::size_t>(read.image.width) * 3);
   const testing::RgbImage decoded = rgbOf(read.image);
+  if (photoCase.decodedWidth > 0) {
+    EXPECT_EQ(decoded.width, photoCase.decodedWidth);
+    EXPECT_EQ(decoded.height, photoCase.decodedHeight);
+  }
   ASSERT_EQ(decoded.width, made.sample->expected.width);
   ASSERT_EQ(decoded.height, made.sample->expected.height);
   EXPECT_LE(meanDifference(decoded, made.sample->expected), photoCase.tolerance);

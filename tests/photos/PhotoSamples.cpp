@@ -25,17 +25,20 @@ bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 }  // namespace
 
-SampleResult makePhotoSample(const std::string& name, const std::string& folder, photos::BackgroundColour background,
-                             std::int32_t coverWidth, std::int32_t coverHeight) {
+SampleResult makePhotoSample(const std::string& name, const std::string& folder, const photos::PhotoRequest& request) {
   SampleResult result;
   const std::string profile = folder + "/wide-gamut.icc";
   std::string command = KESTRIO_PYTHON;
-  for (const std::string& argument : {shellQuoted(PHOTO_SAMPLE_SCRIPT), shellQuoted(name), shellQuoted(folder),
-                                      hexOf(background), shellQuoted(writeWideGamutProfile(profile) ? profile : "")}) {
+  for (const std::string& argument :
+       {shellQuoted(PHOTO_SAMPLE_SCRIPT), shellQuoted(name), shellQuoted(folder), hexOf(request.background),
+        shellQuoted(writeWideGamutProfile(profile) ? profile : "")}) {
     command.append(" ").append(argument);
   }
-  if (coverWidth > 0)
-    command.append(" ").append(std::to_string(coverWidth)).append(" ").append(std::to_string(coverHeight));
+  if (request.frameWidth > 0) {
+    command.append(" ").append(std::to_string(request.frameWidth)).append(" ");
+    command.append(std::to_string(request.frameHeight))
+        .append(request.fit == photos::PhotoFit::fill ? " fill" : " whole");
+  }
   const CommandResult run = runCommand(command.append(" 2>&1"));
   if (run.exitStatus == kSkipped) {
     result.skipped = run.output;

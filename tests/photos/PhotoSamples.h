@@ -25,13 +25,13 @@ struct PhotoSample {
 };
 
 // Makes the sample CASE, or says in `skipped` why it cannot be made (a
-// producer is missing). Cover sizes of zero ask for a full-size reference.
+// producer is missing); its reference is decoded as the request's frame
+// asks.
 struct SampleResult {
   std::optional<PhotoSample> sample;
   std::string skipped;
 };
-SampleResult makePhotoSample(const std::string& name, const std::string& folder, photos::BackgroundColour background,
-                             std::int32_t coverWidth = 0, std::int32_t coverHeight = 0);
+SampleResult makePhotoSample(const std::string& name, const std::string& folder, const photos::PhotoRequest& request);
 
 RgbImage readPpm(const std::string& path);
 RgbImage rgbOf(const photos::PhotoImage& image);

@@ -1,12 +1,13 @@
 # Makes one sample photo with the producers people's photos come from, and
 # how Pillow shows it: ImageOps.exif_transpose, embedded profiles converted
 # to sRGB, alpha over the background.
-#   make_photo_sample.py CASE FOLDER BACKGROUND [PROFILE [COVER_W COVER_H]]
+#   make_photo_sample.py CASE FOLDER BACKGROUND [PROFILE [FRAME_W FRAME_H whole|fill]]
 # Writes FOLDER/photo (the sample), FOLDER/expected.ppm (the reference) and,
 # where the reference differs from the stored pixels by a turn, a mirror or
 # a colour conversion, FOLDER/stored.ppm (the stored pixels, untouched).
 # Exits 77 with the reason on standard output when a producer is missing.
 import io
+import math
 import os
 import shutil
 import subprocess
@@ -16,7 +17,7 @@ from PIL import Image, ImageCms, ImageOps
 
 case, folder, background = sys.argv[1], sys.argv[2], sys.argv[3]
 profile_path = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
-cover = (int(sys.argv[5]), int(sys.argv[6])) if len(sys.argv) > 6 else None
+frame = (int(sys.argv[5]), int(sys.argv[6]), sys.argv[7]) if len(sys.argv) > 7 else None
 background = tuple(int(background[i:i + 2], 16) for i in (0, 2, 4))
 photo = os.path.join(folder, "photo")
 WIDTH, HEIGHT = 96, 64
@@ -86,10 +87,14 @@ def reference(source=None, stored=None):
     """What Pillow shows; `source` when Pillow cannot read the format, and
     `stored` for the pixels as stored when Pillow turns them on loading."""
     shown = source if source is not None else Image.open(photo)
-    if cover:
-        # Pillow's draft picks the DCT scale on the stored image.
+    if frame:
+        # The size the photo is shown at in the frame, rounded; Pillow's
+        # draft picks the DCT scale that still gives it, on the stored image.
         turned = Image.open(photo).getexif().get(0x0112, 1) >= 5
-        shown.draft("RGB", (cover[1], cover[0]) if turned else cover)
+        width, height = (shown.height, shown.width) if turned else shown.size
+        scale = (max if frame[2] == "fill" else min)(frame[0] / width, frame[1] / height)
+        shown_size = (max(1, math.floor(width * scale + 0.5)), max(1, math.floor(height * scale + 0.5)))
+        shown.draft("RGB", (shown_size[1], shown_size[0]) if turned else shown_size)
     as_stored = over_background(stored if stored is not None else shown.copy())
     upright = shown if source is not None or stored is not None else ImageOps.exif_transpose(shown)
     expected = over_background(to_srgb(upright))
