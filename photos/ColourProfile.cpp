@@ -31,19 +31,29 @@ Transform toSrgb(const Profile& from, cmsUInt32Number inFormat, cmsUInt32Number 
   return Transform(cmsCreateTransform(from.get(), inFormat, srgb.get(), outFormat, INTENT_PERCEPTUAL, flags));
 }
 
+// Converts `height` rows of `width` pixels, `stride` bytes apart, in place.
+void convertRows(std::span<const std::uint8_t> bytes, cmsUInt32Number format, cmsUInt32Number flags, std::uint8_t* rows,
+                 std::size_t stride, std::int32_t width, std::int32_t height) {
+  const Profile profile = openProfile(bytes, cmsSigRgbData);
+  if (!profile) return;
+  const Transform transform = toSrgb(profile, format, format, flags);
+  if (!transform) return;
+  // lcms converts a buffer into itself when both sides have one layout.
+  for (std::int32_t y = 0; y < height; ++y, rows += stride) {
+    cmsDoTransform(transform.get(), rows, rows, static_cast<cmsUInt32Number>(width));
+  }
+}
+
 }  // namespace
 
 void convertToSrgb(DecodedPixels& pixels) {
-  const Profile profile = openProfile(pixels.iccProfile, cmsSigRgbData);
-  if (!profile) return;
   const bool alpha = pixels.channels == 4;
-  const cmsUInt32Number format = alpha ? TYPE_RGBA_8 : TYPE_RGB_8;
-  const Transform transform = toSrgb(profile, format, format, alpha ? cmsFLAGS_COPY_ALPHA : 0);
-  if (!transform) return;
-  // lcms converts a buffer into itself when both sides have one layout.
-  for (std::int32_t y = 0; y < pixels.height; ++y) {
-    cmsDoTransform(transform.get(), pixels.row(y), pixels.row(y), static_cast<cmsUInt32Number>(pixels.width));
-  }
+  convertRows(pixels.iccProfile, alpha ? TYPE_RGBA_8 : TYPE_RGB_8, alpha ? cmsFLAGS_COPY_ALPHA : 0, pixels.rows,
+              pixels.stride, pixels.width, pixels.height);
+}
+
+void convertToSrgb(std::span<const std::uint8_t> profile, PhotoImage& image) {
+  convertRows(profile, TYPE_BGR_8, 0, image.pixels.data(), image.rowBytes, image.width, image.height);
 }
 
 bool cmykProfileToSrgb(std::span<const std::uint8_t> bytes, const std::uint8_t* cmyk, std::size_t cmykStride,

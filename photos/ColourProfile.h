@@ -11,6 +11,8 @@ namespace kestrio::photos {
 // profile to sRGB. No profile, or one that is not an RGB one or cannot be
 // read, leaves them as they are: they are taken as sRGB.
 void convertToSrgb(DecodedPixels& pixels);
+// The same for an image already in the frame layout (blue, green, red).
+void convertToSrgb(std::span<const std::uint8_t> profile, PhotoImage& image);
 
 // Turns `cmyk` rows (four bytes a pixel, inverted as Adobe's programs write
 // them and libjpeg reads them) into the RGB rows of `rgb` through a CMYK

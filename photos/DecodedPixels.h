@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct DecodedPixels {
   std::shared_ptr<void> owner;  // whatever holds `rows`
   std::vector<std::uint8_t> iccProfile;
   int orientation = 1;  // Exif's 1 to 8; 1 stands as stored
+  // Set instead of `rows` when the decoder wrote the frame layout itself (a
+  // JPEG standing upright): nothing is left to turn or lay over.
+  std::optional<PhotoImage> framed;
 
   std::uint8_t* row(std::int32_t index) const { return rows + static_cast<std::size_t>(index) * stride; }
 };
@@ -47,6 +51,9 @@ struct ShownSize {
   std::int64_t height = 0;
 };
 ShownSize shownSize(std::int64_t width, std::int64_t height, const PhotoRequest& request);
+
+// An image of `width` × `height` in the frame layout, padding cleared.
+PhotoImage framedImage(std::int32_t width, std::int32_t height);
 
 // Room for `width` × `height` pixels of `channels` bytes, tightly packed;
 // the size has passed checkDeclaredSize.

@@ -89,20 +89,34 @@ DecodedPixels decodeJpeg(std::span<const std::uint8_t> bytes, const PhotoRequest
   const int scaledHeight = TJSCALED(height, scale);
   const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
 
-  DecodedPixels pixels = allocatePixels(scaledWidth, scaledHeight, 3);
+  const auto decompress = [&](std::uint8_t* into, std::size_t pitch, int format, int flags) {
+    if (tjDecompress2(handle.get(), data, size, into, scaledWidth, static_cast<int>(pitch), scaledHeight, format,
+                      flags) != 0 &&
+        endedEarly(handle.get())) {
+      refuse(tjGetErrorStr2(handle.get()));
+    }
+  };
+  DecodedPixels pixels;
   pixels.orientation = orientation;
-  DecodedPixels inks = cmyk ? allocatePixels(scaledWidth, scaledHeight, 4) : DecodedPixels{};
-  DecodedPixels& target = cmyk ? inks : pixels;
-  if (tjDecompress2(handle.get(), data, size, target.rows, scaledWidth, static_cast<int>(target.stride), scaledHeight,
-                    cmyk ? TJPF_CMYK : TJPF_RGB, 0) != 0 &&
-      endedEarly(handle.get())) {
-    refuse(tjGetErrorStr2(handle.get()));
-  }
-  if (cmyk) {
-    // A CMYK profile describes the inks; once in sRGB there is none left.
-    if (!cmykProfileToSrgb(segments.iccProfile, inks.rows, inks.stride, pixels)) invertedCmykToRgb(inks.rows, pixels);
-  } else {
+  if (orientation == 1 && !cmyk) {
+    // Upright already: straight into the frame layout, bottom row first.
+    pixels.framed = framedImage(scaledWidth, scaledHeight);
+    decompress(pixels.framed->pixels.data(), pixels.framed->rowBytes, TJPF_BGR, TJFLAG_BOTTOMUP);
     pixels.iccProfile = std::move(segments.iccProfile);
+    return pixels;
+  }
+  DecodedPixels decoded = allocatePixels(scaledWidth, scaledHeight, cmyk ? 4 : 3);
+  decompress(decoded.rows, decoded.stride, cmyk ? TJPF_CMYK : TJPF_RGB, 0);
+  if (!cmyk) {
+    decoded.orientation = orientation;
+    decoded.iccProfile = std::move(segments.iccProfile);
+    return decoded;
+  }
+  pixels = allocatePixels(scaledWidth, scaledHeight, 3);
+  pixels.orientation = orientation;
+  // A CMYK profile describes the inks; once in sRGB there is none left.
+  if (!cmykProfileToSrgb(segments.iccProfile, decoded.rows, decoded.stride, pixels)) {
+    invertedCmykToRgb(decoded.rows, pixels);
   }
   return pixels;
 }

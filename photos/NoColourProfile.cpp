@@ -4,6 +4,7 @@
 namespace kestrio::photos {
 
 void convertToSrgb(DecodedPixels&) {}
+void convertToSrgb(std::span<const std::uint8_t>, PhotoImage&) {}
 
 bool cmykProfileToSrgb(std::span<const std::uint8_t>, const std::uint8_t*, std::size_t, DecodedPixels&) {
   return false;

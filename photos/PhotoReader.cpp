@@ -56,8 +56,13 @@ PhotoRead decodePhoto(std::span<const std::uint8_t> bytes, const PhotoRequest& r
   }
   try {
     DecodedPixels pixels = decoder(bytes, request);
-    convertToSrgb(pixels);
-    read.image = uprightPhoto(pixels, request.background);
+    if (pixels.framed) {
+      convertToSrgb(pixels.iccProfile, *pixels.framed);
+      read.image = std::move(*pixels.framed);
+    } else {
+      convertToSrgb(pixels);
+      read.image = uprightPhoto(pixels, request.background);
+    }
     read.outcome = PhotoOutcome::decoded;
   } catch (const Unreadable& unreadable) {
     read.reason = unreadable.reason;

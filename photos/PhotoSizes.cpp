@@ -31,6 +31,15 @@ ShownSize shownSize(std::int64_t width, std::int64_t height, const PhotoRequest&
   return {side(width), side(height)};
 }
 
+PhotoImage framedImage(std::int32_t width, std::int32_t height) {
+  PhotoImage image;
+  image.width = width;
+  image.height = height;
+  image.rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  image.pixels.resize(image.rowBytes * static_cast<std::size_t>(height));
+  return image;
+}
+
 DecodedPixels allocatePixels(std::int32_t width, std::int32_t height, int channels) {
   DecodedPixels pixels;
   pixels.width = width;

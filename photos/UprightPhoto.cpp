@@ -45,11 +45,7 @@ std::uint8_t over(unsigned value, unsigned alpha, unsigned behind, bool premulti
 
 PhotoImage uprightPhoto(const DecodedPixels& pixels, BackgroundColour background) {
   const bool turned = pixels.orientation >= 5 && pixels.orientation <= 8;
-  PhotoImage image;
-  image.width = turned ? pixels.height : pixels.width;
-  image.height = turned ? pixels.width : pixels.height;
-  image.rowBytes = (static_cast<std::size_t>(image.width) * 3 + 3) / 4 * 4;
-  image.pixels.resize(image.rowBytes * static_cast<std::size_t>(image.height));
+  PhotoImage image = turned ? framedImage(pixels.height, pixels.width) : framedImage(pixels.width, pixels.height);
   const Walk walk = walkOf(pixels);
   const bool alpha = pixels.channels == 4;
   for (std::int32_t y = 0; y < image.height; ++y) {
