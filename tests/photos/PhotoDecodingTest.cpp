@@ -84,6 +84,7 @@ std::vector<PhotoCase> photoCases() {
       {"heic-plain", "HEIC", kLossyEncoder},
       {"heic-alpha", "HEIC", kLossyEncoder},
       {"heic-exif6", "HEIC", kLossyEncoder},
+      {"heic-irot", "HEIC", kLossyEncoder},
       {"avif-plain", "AVIF", kLossyEncoder},
       {"tiff-lzw", "TIFF"},
       {"tiff-alpha", "TIFF"},

@@ -204,6 +204,20 @@ elif kind in ("heic", "avif"):
         run("heif-enc", "-q", "95", *(["-A"] if kind == "avif" else []), "-o",
             photo + (".avif" if kind == "avif" else ".heic"), source_png)
     os.replace(photo + (".avif" if kind == "avif" else ".heic"), photo)
+    if variant == "irot":
+        # heif-enc writes no transforms: its 16-byte pixi property becomes
+        # an irot of a quarter turn anticlockwise (angle 1), which libheif
+        # reads from the first byte and skips the rest.
+        with open(photo, "rb") as data:
+            boxes = bytearray(data.read())
+        at = boxes.find(b"pixi")
+        if at < 4 or int.from_bytes(boxes[at - 4:at], "big") != 16:
+            sys.exit("heif-enc wrote no 16-byte pixi property to turn into irot")
+        boxes[at:at + 5] = b"irot\x01"
+        with open(photo, "wb") as out:
+            out.write(boxes)
+        reference(source=source.transpose(Image.Transpose.ROTATE_90), stored=source)
+        sys.exit(0)
     reference(source=source)
 elif kind == "tiff":
     image = scene()
