@@ -37,20 +37,25 @@ std::span<const std::uint8_t> chunkNamed(const WebPDemuxer* demux, const char* n
 }  // namespace
 
 DecodedPixels decodeWebp(std::span<const std::uint8_t> bytes, const PhotoRequest& request) {
-  WebPBitstreamFeatures features{};
-  const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
-  if (status != VP8_STATUS_OK) refuse(statusText(status));
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) refuse("the decoder cannot be set up");
+  const WebPBitstreamFeatures& features = config.input;
+  const VP8StatusCode header = WebPGetFeatures(bytes.data(), bytes.size(), &config.input);
+  if (header != VP8_STATUS_OK) refuse(statusText(header));
   if (features.has_animation) refuse("it is an animation");
   if (features.width < 0 || features.height < 0) refuse("it declares a negative size");
   checkDeclaredSize(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height), request);
 
   DecodedPixels pixels = allocatePixels(features.width, features.height, features.has_alpha ? 4 : 3);
-  const std::size_t size = pixels.stride * static_cast<std::size_t>(pixels.height);
-  const auto stride = static_cast<int>(pixels.stride);
-  const std::uint8_t* decoded = features.has_alpha
-                                    ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), pixels.rows, size, stride)
-                                    : WebPDecodeRGBInto(bytes.data(), bytes.size(), pixels.rows, size, stride);
-  if (decoded == nullptr) refuse("the image data cannot be decoded");
+  // Decoded into the pixels' own rows.
+  config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = pixels.rows;
+  config.output.u.RGBA.stride = static_cast<int>(pixels.stride);
+  config.output.u.RGBA.size = pixels.stride * static_cast<std::size_t>(pixels.height);
+  const VP8StatusCode decoded = WebPDecode(bytes.data(), bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (decoded != VP8_STATUS_OK) refuse(statusText(decoded));
 
   const WebPData data{bytes.data(), bytes.size()};
   const std::unique_ptr<WebPDemuxer, DemuxDelete> demux(WebPDemux(&data));
