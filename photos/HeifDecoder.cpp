@@ -6,7 +6,8 @@
 #include <climits>
 #include <memory>
 
-#include "photos/DecodedPixels.h"
+#include "photos/PhotoDecoders.h"
+#include "photos/PhotoSizes.h"
 
 namespace kestrio::photos {
 namespace {

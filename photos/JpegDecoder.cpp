@@ -8,9 +8,10 @@
 #include <utility>
 
 #include "photos/ColourProfile.h"
-#include "photos/DecodedPixels.h"
 #include "photos/ExifOrientation.h"
 #include "photos/JpegSegments.h"
+#include "photos/PhotoDecoders.h"
+#include "photos/PhotoSizes.h"
 
 namespace kestrio::photos {
 namespace {

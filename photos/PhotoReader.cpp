@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "photos/ColourProfile.h"
-#include "photos/DecodedPixels.h"
+#include "photos/PhotoDecoders.h"
 #include "photos/UprightPhoto.h"
 #include "platform/FileHandles.h"
 

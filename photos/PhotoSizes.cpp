@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "photos/DecodedPixels.h"
+#include "photos/PhotoSizes.h"
 
 namespace kestrio::photos {
 

@@ -4,8 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "photos/DecodedPixels.h"
 #include "photos/ExifOrientation.h"
+#include "photos/PhotoDecoders.h"
+#include "photos/PhotoSizes.h"
 
 namespace kestrio::photos {
 namespace {

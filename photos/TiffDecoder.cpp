@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "photos/DecodedPixels.h"
+#include "photos/PhotoDecoders.h"
+#include "photos/PhotoSizes.h"
 
 namespace kestrio::photos {
 namespace {

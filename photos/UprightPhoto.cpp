@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "photos/PhotoSizes.h"
+
 namespace kestrio::photos {
 namespace {
 
