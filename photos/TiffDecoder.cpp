@@ -21,7 +21,7 @@ static_assert(std::endian::native == std::endian::little, "libtiff's RGBA words 
 struct MemoryFile {
   std::span<const std::uint8_t> bytes;
   std::uint64_t position = 0;
-  std::string error;  // libtiff's first complaint
+  char error[256] = "";  // libtiff's first complaint, kept without allocating in its callback
 };
 
 MemoryFile& fileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
@@ -59,11 +59,7 @@ void unmapNothing(thandle_t, void*, toff_t) {}
 
 int keepFirstError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
   auto* file = static_cast<MemoryFile*>(user);
-  if (file->error.empty()) {
-    char text[256];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    file->error = text;
-  }
+  if (file->error[0] == '\0') std::vsnprintf(file->error, sizeof file->error, format, arguments);
   return 1;  // handled: nothing goes to standard error
 }
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -76,7 +72,7 @@ struct TiffClose {
 };
 
 [[noreturn]] void refuseWith(const MemoryFile& file, const char* otherwise) {
-  refuse(file.error.empty() ? otherwise : file.error);
+  refuse(file.error[0] != '\0' ? file.error : otherwise);
 }
 
 }  // namespace
