@@ -13,7 +13,11 @@ import shutil
 import subprocess
 import sys
 
-from PIL import Image, ImageCms, ImageOps
+try:
+    from PIL import Image, ImageCms, ImageOps
+except ImportError:
+    print("Pillow is not installed (Debian: python3-pil)")
+    sys.exit(77)
 
 case, folder, background = sys.argv[1], sys.argv[2], sys.argv[3]
 profile_path = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
@@ -28,10 +32,12 @@ def skip(reason):
     sys.exit(77)
 
 
-def run(*command):
+def run(*command, into=None):
+    """Runs a producer, its standard output into the file `into`, if named."""
     if shutil.which(command[0]) is None:
         skip(command[0] + " is not installed")
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(into, "wb") if into else open(os.devnull, "wb") as out:
+        subprocess.run(command, check=True, stdout=out, stderr=subprocess.DEVNULL)
 
 
 def scene(width=WIDTH, height=HEIGHT, alpha=False):
@@ -160,9 +166,7 @@ elif kind == "png":
         sys.exit(0)
     elif variant == "rgb16":
         write_16bit_ppm(image, source_ppm)
-        with open(photo, "wb") as out:
-            subprocess.run(["pnmtopng", source_ppm], check=True, stdout=out, stderr=subprocess.DEVNULL) \
-                if shutil.which("pnmtopng") else skip("pnmtopng is not installed")
+        run("pnmtopng", source_ppm, into=photo)
         reference(source=image)
         sys.exit(0)
     elif variant == "bilevel":
@@ -175,9 +179,7 @@ elif kind == "png":
         image.quantize(colors=1 << bits).save(photo, "PNG", bits=bits)
     elif variant == "interlaced":
         image.save(source_ppm)
-        with open(photo, "wb") as out:
-            subprocess.run(["pnmtopng", "-interlace", source_ppm], check=True, stdout=out, stderr=subprocess.DEVNULL) \
-                if shutil.which("pnmtopng") else skip("pnmtopng is not installed")
+        run("pnmtopng", "-interlace", source_ppm, into=photo)
     elif variant == "icc":
         image.save(photo, "PNG", icc_profile=icc_bytes())
     reference()
