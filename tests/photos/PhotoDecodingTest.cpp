@@ -77,6 +77,7 @@ std::vector<PhotoCase> photoCases() {
       {"png-palette4", "PNG"},
       {"png-palette8", "PNG"},
       {"png-palette-transparent", "PNG"},
+      {"png-colour-key", "PNG"},
       {"png-interlaced", "PNG"},
       {"png-icc", "PNG"},
       {"webp-lossy", "WebP", 2.5},

@@ -180,6 +180,11 @@ elif kind == "png":
     elif variant == "interlaced":
         image.save(source_ppm)
         run("pnmtopng", "-interlace", source_ppm, into=photo)
+    elif variant == "colour-key":
+        # tRNS names one colour transparent: the top-left pixel's, and its
+        # neighbours' in the block.
+        image.save(source_ppm)
+        run("pnmtopng", "-transparent", "rgb:%02x/%02x/%02x" % image.getpixel((0, 0)), source_ppm, into=photo)
     elif variant == "icc":
         image.save(photo, "PNG", icc_profile=icc_bytes())
     reference()
