@@ -4,13 +4,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "extract/JpegMarkers.h"
+
 namespace kestrio::photos {
 namespace {
 
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kApp1 = 0xE1;
-constexpr std::uint8_t kApp2 = 0xE2;
+using namespace kestrio::jpeg;
+
+// APP2, where ICC profiles travel; the shared table names no segment of it.
+constexpr std::uint8_t kIccApplication = firstApplication + 2;
 constexpr std::string_view kExifIdentifier{"Exif\0\0", 6};
 constexpr std::string_view kIccIdentifier{"ICC_PROFILE\0", 12};
 
@@ -19,7 +21,7 @@ bool opensWith(std::span<const std::uint8_t> data, std::string_view identifier) 
 }
 
 // Markers without a length: the start of the image, restarts, TEM.
-bool standsAlone(std::uint8_t marker) { return marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
+bool standsAlone(std::uint8_t marker) { return marker == startOfImage || marker == temporary || isRestart(marker); }
 
 }  // namespace
 
@@ -30,13 +32,13 @@ JpegSegments findJpegSegments(std::span<const std::uint8_t> jpeg) {
   unsigned pieceCount = 0;
   bool piecesAgree = true;
   std::size_t at = 2;
-  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+  while (at + 4 <= jpeg.size() && jpeg[at] == kMarkerPrefix) {
     const std::uint8_t marker = jpeg[at + 1];
-    if (marker == 0xFF) {  // fill byte before a marker
+    if (marker == kMarkerPrefix) {  // fill byte before a marker
       ++at;
       continue;
     }
-    if (marker == kStartOfScan || marker == kEndOfImage) break;
+    if (marker == startOfScan || marker == endOfImage) break;
     if (standsAlone(marker)) {
       at += 2;
       continue;
@@ -44,9 +46,10 @@ JpegSegments findJpegSegments(std::span<const std::uint8_t> jpeg) {
     const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
     if (length < 2 || length > jpeg.size() - at - 2) break;
     const std::span<const std::uint8_t> data = jpeg.subspan(at + 4, length - 2);
-    if (marker == kApp1 && found.exif.empty() && opensWith(data, kExifIdentifier)) {
+    if (marker == exifApplication && found.exif.empty() && opensWith(data, kExifIdentifier)) {
       found.exif = data;
-    } else if (marker == kApp2 && opensWith(data, kIccIdentifier) && data.size() >= kIccIdentifier.size() + 2) {
+    } else if (marker == kIccApplication && opensWith(data, kIccIdentifier) &&
+               data.size() >= kIccIdentifier.size() + 2) {
       const std::uint8_t number = data[kIccIdentifier.size()];
       const std::uint8_t count = data[kIccIdentifier.size() + 1];
       if (pieceCount == 0) pieceCount = count;
