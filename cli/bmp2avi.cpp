@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "usage: bmp2avi [options] LIST OUTPUT.avi\n"
     "       bmp2avi [options] -o OUTPUT.avi IMAGE...\n";
 
-constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video.
+constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompressed AVI video.
 
   LIST                  a text file naming one BMP file per line, in frame order,
                         or - for standard input; relative names are taken from
@@ -63,7 +63,15 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
   --fade SECONDS        then cross-fade into the next image over SECONDS; the
                         last image is held too. Decimals, such as 2.5, are exact
   --fit                 scale every image to fit the frame, keeping its aspect
-                        ratio, centred on black
+                        ratio, centred on the background
+  --fill                scale every image to cover the frame, centred, cropped
+  --background COLOR    the bars' colour and what alpha is laid over: #rrggbb
+                        or black, white, grey, silver, navy, teal, ... (default
+                        black)
+  --timeline FILE       the entries instead of LIST or IMAGE..., one a line:
+                        PATH, PATH<TAB>HOLD or PATH<TAB>HOLD<TAB>FADE in
+                        seconds; fields left out are --hold's and --fade's;
+                        lines starting with # and blank lines are skipped
   --size WxH            the frame size (default: the first image's)
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
@@ -77,8 +85,9 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
 Examples:
   A slideshow, each photo 4 seconds still, then a 1.5-second fade:
     bmp2avi --fps 25 --hold 4 --fade 1.5 -o show.avi photos/*.bmp
-  Photos of mixed sizes and orientations, fitted into full HD:
-    bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi *.bmp
+  Phone photos of mixed sizes and orientations, fitted into full HD:
+    bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi photos/*
+  Each photo timed on its own: bmp2avi --timeline show.txt show.avi
   Straight into an encoder, any length:
     bmp2avi --hold 3 --fade 1 -o - *.bmp | ffmpeg -i - -c:v libx264 show.mp4
 
@@ -86,12 +95,15 @@ The list: every line is one entry, blank lines included (a line ending in
 CR LF counts as ending in LF); nothing is trimmed; a line of 999 bytes or
 more is split into entries of at most 999 bytes, the line feed counted (a
 line of exactly 999 bytes is followed by a blank entry; a warning names it).
-Images: BMP files of 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or
-16-bit with bit-field masks, stored bottom row first. An entry that cannot be
+Images: each entry is known by its content. Photos (JPEG, PNG, WebP, HEIF,
+TIFF: --version says which this build reads) stand upright as their Exif
+orientation says, in sRGB. BMP files of 1, 4, 8, 16, 24 or 32 bits per pixel,
+uncompressed or 16-bit with bit-field masks, stored bottom row first. An
+entry that cannot be
 read becomes one white pixel (a warning names it, the summary counts them);
-a list of which no entry can be read is refused. Without --fit, images of
-another size than the frame sit at its bottom-left corner, cut off or filled
-with black.
+a list of which no entry can be read is refused. Without --fit or --fill,
+images of another size than the frame sit at its bottom-left corner, cut off
+or filled with black (a note says so once).
 Output: 24-bit frames, every frame a key frame. A video larger than
 2048 MiB is written as an OpenDML (AVI 2.0) file, in segments of at most
 1 GiB, still in one pass; --avi1 refuses it before anything is written.
