@@ -316,7 +316,12 @@ Stop readTimelineEntries(const Options& o, Job& job) {
   job.outputName = o.output ? *o.output : std::string(o.positional[0]);
   const kestrio::platform::FileHandle file = kestrio::platform::openByNarrowPath(o.timeline->c_str(), "rb");
   if (!file) return fail("cannot read the timeline " + *o.timeline + ": " + kestrio::cli::systemText(errno));
-  auto read = kestrio::cli::readTimeline(file.get(), o.rateHundredths, *job.holdAndFade);
+  std::variant<kestrio::cli::Timeline, std::string> read;
+  try {
+    read = kestrio::cli::readTimeline(file.get(), o.rateHundredths, *job.holdAndFade);
+  } catch (const std::bad_alloc&) {
+    return fail("the timeline " + *o.timeline + " is longer than this system's memory can hold");
+  }
   if (const std::string* error = std::get_if<std::string>(&read)) return fail(*o.timeline + ": " + *error);
   kestrio::cli::Timeline& timeline = std::get<kestrio::cli::Timeline>(read);
   job.names = std::move(timeline.names);
