@@ -72,7 +72,6 @@ def fitted(upright):
     flat = Image.new("RGBA", upright.size, background + (255,))
     upright = Image.alpha_composite(flat, upright).convert("RGB")
     w, h = upright.size
-    out = Image.new("RGB", (frame_w, frame_h), background)
     if mode == "fill":
         scale = max(frame_w / w, frame_h / h)
         cw, ch = min(w, max(1, round(frame_w / scale))), min(h, max(1, round(frame_h / scale)))
@@ -80,6 +79,7 @@ def fitted(upright):
         return upright.crop((left, top, left + cw, top + ch)).resize((frame_w, frame_h), Image.BICUBIC)
     scale = min(frame_w / w, frame_h / h)
     fw, fh = min(frame_w, max(1, round(w * scale))), min(frame_h, max(1, round(h * scale)))
+    out = Image.new("RGB", (frame_w, frame_h), background)
     out.paste(upright.resize((fw, fh), Image.BICUBIC), ((frame_w - fw) // 2, frame_h - fh - (frame_h - fh) // 2))
     return out
 
