@@ -86,7 +86,7 @@ struct Arguments {
   bool help = false;
   bool version = false;
   bool toEnd = false;
-  bool replace = false;
+  kestrio::pictures::PicturesOptions pictures;
   std::vector<std::string> names;  // INPUT and PREFIX
 };
 
@@ -106,7 +106,15 @@ std::optional<Arguments> parsed(int argc, char** argv) {
     } else if (argument == "--to-end") {
       arguments.toEnd = true;
     } else if (argument == "-y" || argument == "--yes") {
-      arguments.replace = true;
+      arguments.pictures.replace = true;
+    } else if (argument == "--all") {
+      arguments.pictures.allTypes = true;
+    } else if (argument == "--thumbnails") {
+      arguments.pictures.thumbnails = true;
+    } else if (argument == "--json") {
+      arguments.pictures.json = true;
+    } else if (argument == "--list") {
+      arguments.pictures.list = true;
     } else {
       return std::nullopt;
     }
@@ -132,7 +140,7 @@ int run(int argc, char** argv) {
   }
   const std::string& input = arguments->names[0];
   const std::string prefix = arguments->names.size() == 2 ? arguments->names[1] : kestrio::cli::stemOf(input) + "-";
-  if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->replace);
+  if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->pictures);
 
   const kestrio::platform::FileHandle file = kestrio::cli::openArgumentPath(input, "rb");
   if (!file) {

@@ -27,7 +27,7 @@ bool isThumbnail(std::string_view member) {
 void addFound(std::span<const std::uint8_t> bytes, const std::string& stream, bool thumbnail, FoundPicture found,
               SearchResult& result) {
   const std::span<const std::uint8_t> file = fileBytes(found, bytes);
-  Picture picture{stream, std::move(found), std::vector<std::uint8_t>(file.begin(), file.end()), thumbnail};
+  Picture picture{stream, std::move(found), std::vector<std::uint8_t>(file.begin(), file.end()), thumbnail, {}};
   picture.place.made.clear();
   result.pictures.push_back(std::move(picture));
 }

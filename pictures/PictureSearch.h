@@ -15,6 +15,7 @@ struct Picture {
   FoundPicture place;               // type, offset, length and end, within that stream
   std::vector<std::uint8_t> bytes;  // the file to write
   bool thumbnail = false;           // the preview an Office or ODF file keeps of its first page
+  std::vector<std::string> usedIn;  // the numbers of the slides that show it, or "document"
 };
 
 struct SearchOptions {
