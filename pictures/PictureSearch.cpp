@@ -2,6 +2,7 @@
 
 #include "pictures/Containers.h"
 #include "pictures/office/BiffDrawingGroup.h"
+#include "pictures/office/PictureUse.h"
 #include "pictures/types/PictureScan.h"
 
 namespace kestrio::pictures {
@@ -10,6 +11,8 @@ namespace {
 // Deeper than any real document nests; keeps a crafted archive from
 // recursing without end.
 constexpr int kDeepestContainer = 16;
+// Larger than the relationships or content of any real document.
+constexpr std::size_t kLargestUseText = std::size_t{64} << 20;
 
 std::string described(const std::string& stream) { return stream.empty() ? "the input" : "'" + stream + "'"; }
 
@@ -32,16 +35,32 @@ void addFound(std::span<const std::uint8_t> bytes, const std::string& stream, bo
   result.pictures.push_back(std::move(picture));
 }
 
+// Where each picture of a container's own members is used, as its texts say.
+void markUse(const UseTexts& texts, std::size_t prefixLength, std::vector<Picture>& pictures) {
+  if (texts.empty()) return;
+  const auto use = pictureUse(texts);
+  for (Picture& picture : pictures) {
+    if (picture.stream.size() <= prefixLength) continue;
+    const auto found = use.find(picture.stream.substr(prefixLength));
+    if (found != use.end()) picture.usedIn = found->second;
+  }
+}
+
 void search(std::span<const std::uint8_t> bytes, const std::string& stream, const std::string& member, int depth,
             const SearchOptions& options, SearchResult& result) {
   const ContainerKind kind = containerKind(bytes);
   if (kind != ContainerKind::none && depth < kDeepestContainer) {
     SearchResult inner;
+    UseTexts useTexts;
     const std::optional<std::string> stopped =
         readContainer(bytes, kind, [&](const std::string& path, std::span<const std::uint8_t> child) {
+          if (kind == ContainerKind::zip && saysWherePicturesAreUsed(path) && child.size() <= kLargestUseText) {
+            useTexts.emplace(path, std::string(child.begin(), child.end()));
+          }
           search(child, stream.empty() ? path : stream + "/" + path, path, depth + 1, options, inner);
         });
     if (!stopped) {
+      markUse(useTexts, stream.empty() ? 0 : stream.size() + 1, inner.pictures);
       for (Picture& picture : inner.pictures) result.pictures.push_back(std::move(picture));
       for (std::string& warning : inner.warnings) result.warnings.push_back(std::move(warning));
       return;
