@@ -12,30 +12,54 @@ constexpr std::uint32_t kCoreHeader = 12;
 constexpr std::uint32_t kInfoHeader = 40;
 constexpr std::uint32_t kBitFields = 3;
 
+constexpr std::uint32_t kUncompressed = 0;
+// Wider or taller than any picture a document holds, and small enough that
+// the row arithmetic below cannot overflow.
+constexpr std::uint32_t kLargestSide = 1u << 20;
+
 struct DibShape {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint64_t pixelsAt = 0;  // from the DIB's first byte
+  std::uint64_t pixelsAt = 0;    // from the DIB's first byte
+  std::uint64_t pixelBytes = 0;  // of uncompressed rows; 0 where compressed
 };
+
+bool bitsOk(std::uint16_t bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The rows' bytes, each raised to a multiple of 4.
+std::uint64_t rowsBytes(std::uint32_t width, std::uint32_t height, std::uint16_t bits) {
+  return (std::uint64_t{width} * bits + 31) / 32 * 4 * height;
+}
 
 std::optional<DibShape> dibShape(std::span<const std::uint8_t> dib) {
   if (dib.size() < 4) return std::nullopt;
   const std::uint32_t headerSize = littleEndian32(dib.data());
   if (headerSize == kCoreHeader && dib.size() >= kCoreHeader) {
+    const std::uint16_t width = littleEndian16(dib.data() + 4);
+    const std::uint16_t height = littleEndian16(dib.data() + 6);
     const std::uint16_t bits = littleEndian16(dib.data() + 10);
+    if (littleEndian16(dib.data() + 8) != 1 || !bitsOk(bits) || width == 0 || height == 0) return std::nullopt;
     const std::uint64_t colours = bits <= 8 ? std::uint64_t{1} << bits : 0;
-    return DibShape{littleEndian16(dib.data() + 4), littleEndian16(dib.data() + 6), kCoreHeader + 3 * colours};
+    return DibShape{width, height, kCoreHeader + 3 * colours, rowsBytes(width, height, bits)};
   }
   if (headerSize < kInfoHeader || headerSize > dib.size()) return std::nullopt;
+  const std::uint32_t width = littleEndian32(dib.data() + 4);
+  const auto signedHeight = static_cast<std::int32_t>(littleEndian32(dib.data() + 8));
+  const auto height = static_cast<std::uint32_t>(std::abs(std::int64_t{signedHeight}));
   const std::uint16_t bits = littleEndian16(dib.data() + 14);
   const std::uint32_t compression = littleEndian32(dib.data() + 16);
   const std::uint32_t used = littleEndian32(dib.data() + 32);
-  const std::uint64_t colours = used != 0 ? used : (bits <= 8 ? std::uint64_t{1} << bits : 0);
+  const bool sizeOk = width != 0 && width <= kLargestSide && height != 0 && height <= kLargestSide;
+  const bool bitsAndPlanesOk = littleEndian16(dib.data() + 12) == 1 && (bitsOk(bits) || bits == 0);
+  const bool coloursOk = used <= (std::uint32_t{1} << 16);
+  if (!sizeOk || !bitsAndPlanesOk || !coloursOk) return std::nullopt;
+  const std::uint64_t colours = used != 0 ? used : (bits <= 8 && bits != 0 ? std::uint64_t{1} << bits : 0);
   // An info header keeps its bit-field masks after it; later headers within.
   const std::uint64_t masks = headerSize == kInfoHeader && compression == kBitFields ? 12 : 0;
-  const auto height = static_cast<std::int32_t>(littleEndian32(dib.data() + 8));
-  return DibShape{littleEndian32(dib.data() + 4), static_cast<std::uint32_t>(std::abs(std::int64_t{height})),
-                  headerSize + masks + 4 * colours};
+  const bool rows = compression == kUncompressed || compression == kBitFields;
+  return DibShape{width, height, headerSize + masks + 4 * colours, rows ? rowsBytes(width, height, bits) : 0};
 }
 
 }  // namespace
@@ -46,7 +70,8 @@ std::optional<FoundPicture> checkBmp(std::span<const std::uint8_t> bytes) {
   if (!shape) return std::nullopt;
   const std::uint32_t fileSize = littleEndian32(bytes.data() + 2);
   const std::uint32_t pixelsAt = littleEndian32(bytes.data() + 10);
-  const bool complete = fileSize <= bytes.size() && pixelsAt >= kFileHeader + shape->pixelsAt && pixelsAt < fileSize;
+  const bool complete = fileSize <= bytes.size() && pixelsAt >= kFileHeader + shape->pixelsAt && pixelsAt < fileSize &&
+                        shape->pixelBytes <= fileSize - pixelsAt;
   return FoundPicture{PictureType::bmp, 0, bytes.size(), complete, shape->width, shape->height, {}, {}};
 }
 
