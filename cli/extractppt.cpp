@@ -20,9 +20,12 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: extractppt [--to-end] [-y] INPUT [PREFIX]   (extractppt --help tells more)\n";
+constexpr const char* kUsage =
+    "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"
+    "   (extractppt --help tells more)\n";
 
-constexpr const char* kHelp = R"(usage: extractppt [--to-end] [-y] INPUT [PREFIX]
+constexpr const char* kHelp =
+    R"(usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]
 
 Writes every JPEG picture found in INPUT to its own file, PREFIX and a number
 as wide as the count needs: deck-01.jpg ... deck-12.jpg, in the order they
@@ -39,9 +42,25 @@ The pictures (the default):
   start-of-image marker to its end-of-image marker; an Exif thumbnail stays
   inside its photo. Pictures of the same bytes are written once; the others
   are listed as repeats. One line per picture: its name, width x height,
-  bytes and where it was found (member or stream, offset). A picture whose
-  bytes end early is written to the end of its stream and called incomplete.
-  Existing files are never replaced without -y, the input never.
+  bytes and where it was found (member or stream, offset), and the slides
+  that show it (.pptx, .odp) or "in the document" (.docx, .odt). An .xls's
+  drawing group is joined from its records before it is searched. A picture
+  whose structure does not check out to its end is written as far as it goes,
+  called incomplete, and warned about. Existing files are never replaced
+  without -y, the input never.
+
+  --all         every picture type, each with its extension: JPEG, PNG (to
+                IEND, CRCs checked), GIF (to its trailer), TIFF, BMP (an
+                Office DIB given its file header), EMF, WMF (given its
+                placeable header where Office leaves it out), EMZ/WMZ
+                inflated, SVG, JPEG 2000; from .ppt, .doc and .xls the BLIP
+                records, metafiles inflated; in raw bytes PNG and GIF too
+  --thumbnails  write the previews that documents keep (docProps/thumbnail.*,
+                Thumbnails/thumbnail.png) too, marked (thumbnail)
+  --json        print one JSON array instead of the lines: per picture file,
+                type, width, height, bytes, sha256, source, offset, slides,
+                repeat_of, thumbnail, complete
+  --list        write no file: list (or, with --json, describe) what would be
 
 --to-end:
   What the KESTRIOPPTEXTRACT library does: the raw bytes are scanned for
@@ -54,9 +73,10 @@ The pictures (the default):
   -h, --help  show this text
   --version   show the version
 
-Exit status: 0 when the whole input was searched and every picture written,
-1 on any failure (one line on standard error says which; files written
-before stay), 2 for wrong arguments.
+Exit status: 0 when the whole input was searched and every picture written
+whole, 3 when that was done but some pictures are incomplete, 1 on any
+failure (one line on standard error says which; files written before stay),
+2 for wrong arguments.
 )";
 
 std::string picturesText(std::uint64_t count) {

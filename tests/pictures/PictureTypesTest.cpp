@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,23 +73,35 @@ std::string sha256Of(const std::string& path) {
   return sum.output.substr(0, sum.output.find(' '));
 }
 
+// Why the tests of document `name` cannot run, where they cannot.
+std::optional<std::string> whyNotMade(const std::string& name) {
+  for (const std::string& note : {std::string(TEST_DOCUMENTS) + "/skipped.txt", typesFolder("skipped.txt")}) {
+    if (std::filesystem::exists(note)) {
+      const Bytes skipped = testing::readFileBytes(note);
+      return std::string(skipped.begin(), skipped.end());
+    }
+  }
+#if !KESTRIO_HAVE_GSF
+  return "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
+#endif
+  if (!std::filesystem::exists(typesFolder(name))) {
+    return "LibreOffice wrote no " + name +
+           (name.find(".xls") != std::string::npos ? " (libreoffice-calc is needed)" : "");
+  }
+  return std::nullopt;
+}
+
 class PictureTypesTest : public ::testing::TestWithParam<TypedDocument> {
  protected:
   void SetUp() override {
-    for (const std::string& note : {std::string(TEST_DOCUMENTS) + "/skipped.txt", typesFolder("skipped.txt")}) {
-      if (std::filesystem::exists(note)) {
-        const Bytes skipped = testing::readFileBytes(note);
-        GTEST_SKIP() << std::string(skipped.begin(), skipped.end());
-      }
-    }
-#if !KESTRIO_HAVE_GSF
-    GTEST_SKIP() << "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
-#endif
-    const std::string name = GetParam().name;
-    if (!std::filesystem::exists(typesFolder(name))) {
-      GTEST_SKIP() << "LibreOffice wrote no " << name
-                   << (name.find(".xls") != std::string::npos ? " (libreoffice-calc is needed)" : "");
-    }
+    if (const auto why = whyNotMade(GetParam().name)) GTEST_SKIP() << *why;
+  }
+};
+
+class ThumbnailsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto why = whyNotMade("mixed.odp")) GTEST_SKIP() << *why;
   }
 };
 
@@ -152,6 +165,28 @@ TEST_P(PictureTypesTest, ManifestNamesEachFileItsHashAndWhereItIsUsed) {
   }
 }
 #endif
+
+// The preview an .odp keeps is left out and counted, and written, marked,
+// with --thumbnails; --list writes nothing and lists the same.
+TEST_F(ThumbnailsTest, OnlyWhenAskedAndListWritesNothing) {
+  const std::string deck = testing::shellQuoted(typesFolder("mixed.odp"));
+  testing::ScratchFolder plain;
+  const testing::ToolRun written = testing::runTool(EXTRACTPPT_TOOL, plain.path(), "--all " + deck + " p-");
+  EXPECT_NE(written.out.find(", 1 thumbnail left out (--thumbnails writes them)\n"), std::string::npos) << written.out;
+  testing::ScratchFolder listed;
+  const testing::ToolRun list = testing::runTool(EXTRACTPPT_TOOL, listed.path(), "--all --list " + deck + " p-");
+  EXPECT_EQ(list.exitStatus, 0) << list.error;
+  EXPECT_TRUE(testing::filesIn(listed.path()).empty());
+  const auto lines = [](const std::string& out) { return out.substr(0, out.rfind('\n', out.size() - 2)); };
+  EXPECT_EQ(lines(list.out), lines(written.out));
+  testing::ScratchFolder previews;
+  const testing::ToolRun thumbnails =
+      testing::runTool(EXTRACTPPT_TOOL, previews.path(), "--all --thumbnails " + deck + " p-");
+  EXPECT_EQ(thumbnails.exitStatus, 0) << thumbnails.error;
+  EXPECT_EQ(testing::filesIn(previews.path()).size(), testing::filesIn(plain.path()).size() + 1);
+  EXPECT_NE(thumbnails.out.find(" (thumbnail): PNG, "), std::string::npos) << thumbnails.out;
+  EXPECT_NE(thumbnails.out.find("'Thumbnails/thumbnail.png'"), std::string::npos) << thumbnails.out;
+}
 
 INSTANTIATE_TEST_SUITE_P(LibreOffice, PictureTypesTest, ::testing::ValuesIn(kTypedDocuments), [](const auto& info) {
   std::string name = info.param.name;
