@@ -1,5 +1,6 @@
-// extractppt [--to-end] [-y] INPUT [PREFIX]: writes every JPEG picture of a
-// file, whole, to numbered .jpg files; with --to-end, copies out each JFIF
+// extractppt [--all] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]: writes
+// every JPEG picture of a file (with --all every picture), whole, to numbered
+// files; with --to-end, copies out each JFIF
 // picture to the end of the input, as the KESTRIOPPTEXTRACT library does for
 // its hosts.
 #include <cerrno>
@@ -43,11 +44,11 @@ The pictures (the default):
   inside its photo. Pictures of the same bytes are written once; the others
   are listed as repeats. One line per picture: its name, width x height,
   bytes and where it was found (member or stream, offset), and the slides
-  that show it (.pptx, .odp) or "in the document" (.docx, .odt). An .xls's
-  drawing group is joined from its records before it is searched. A picture
-  whose structure does not check out to its end is written as far as it goes,
-  called incomplete, and warned about. Existing files are never replaced
-  without -y, the input never.
+  that show it (.pptx, .odp, .ppt) or "in the document" (.docx, .odt). An
+  .xls's drawing group is joined from its records before it is searched. A
+  picture whose structure does not check out to its end is written as far as
+  it goes, called incomplete, and warned about. Existing files are never
+  replaced without -y, the input never.
 
   --all         every picture type, each with its extension: JPEG, PNG (to
                 IEND, CRCs checked), GIF (to its trailer), TIFF, BMP (an

@@ -1,11 +1,13 @@
 // Bytes are searched for pictures of every type, as a document's stream, as
-// a workbook whose drawing group is joined first, and as a whole member. What
+// a workbook whose drawing group is joined first, and as a whole member, and
+// read as a presentation's slides and relationships. What
 // is found must stand in order without overlapping, lie within the bytes,
 // and give a file to write; a BLIP read again at its place gives it again.
 #include "fuzz/FuzzSupport.h"
 #include "pictures/office/BiffDrawingGroup.h"
 #include "pictures/office/OfficeArtBlip.h"
 #include "pictures/office/PictureUse.h"
+#include "pictures/office/SlideDrawings.h"
 #include "pictures/types/PictureScan.h"
 
 using kestrio::fuzzing::require;
@@ -41,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto whole = pictures::wholePicture(bytes, name)) {
       require(whole->offset == 0 && whole->length == size, "a whole member is one picture");
     }
+  }
+  for (const pictures::BlipUse& use : pictures::slideDrawings(bytes)) {
+    require(!use.slides.empty() && use.size > 0, "a picture in use is shown on a slide");
   }
   const std::string text(bytes.begin(), bytes.end());
   pictures::pictureUse({{"ppt/presentation.xml", text},

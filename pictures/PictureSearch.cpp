@@ -3,6 +3,7 @@
 #include "pictures/Containers.h"
 #include "pictures/office/BiffDrawingGroup.h"
 #include "pictures/office/PictureUse.h"
+#include "pictures/office/SlideDrawings.h"
 #include "pictures/types/PictureScan.h"
 
 namespace kestrio::pictures {
@@ -11,7 +12,7 @@ namespace {
 // Deeper than any real document nests; keeps a crafted archive from
 // recursing without end.
 constexpr int kDeepestContainer = 16;
-// Larger than the relationships or content of any real document.
+// Larger than the relationships, content or slides of any real document.
 constexpr std::size_t kLargestUseText = std::size_t{64} << 20;
 
 std::string described(const std::string& stream) { return stream.empty() ? "the input" : "'" + stream + "'"; }
@@ -35,9 +36,31 @@ void addFound(std::span<const std::uint8_t> bytes, const std::string& stream, bo
   result.pictures.push_back(std::move(picture));
 }
 
+// A .ppt's slides, and the pictures they show.
+constexpr std::string_view kPresentationStream = "PowerPoint Document";
+constexpr std::string_view kPicturesStream = "Pictures";
+
+// The slides of a .ppt that show each picture of its Pictures stream.
+void markSlides(std::span<const std::uint8_t> document, std::size_t prefixLength, std::vector<Picture>& pictures) {
+  const std::vector<BlipUse> uses = slideDrawings(document);
+  for (Picture& picture : pictures) {
+    if (picture.stream.size() <= prefixLength || picture.stream.substr(prefixLength) != kPicturesStream) continue;
+    for (const BlipUse& use : uses) {
+      if (picture.place.offset >= use.offset && picture.place.offset - use.offset < use.size) {
+        picture.usedIn = use.slides;
+      }
+    }
+  }
+}
+
 // Where each picture of a container's own members is used, as its texts say.
 void markUse(const UseTexts& texts, std::size_t prefixLength, std::vector<Picture>& pictures) {
   if (texts.empty()) return;
+  if (const auto document = texts.find(kPresentationStream); document != texts.end()) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(document->second.data());
+    markSlides(std::span(bytes, document->second.size()), prefixLength, pictures);
+    return;
+  }
   const auto use = pictureUse(texts);
   for (Picture& picture : pictures) {
     if (picture.stream.size() <= prefixLength) continue;
@@ -54,7 +77,9 @@ void search(std::span<const std::uint8_t> bytes, const std::string& stream, cons
     UseTexts useTexts;
     const std::optional<std::string> stopped =
         readContainer(bytes, kind, [&](const std::string& path, std::span<const std::uint8_t> child) {
-          if (kind == ContainerKind::zip && saysWherePicturesAreUsed(path) && child.size() <= kLargestUseText) {
+          const bool slides = kind == ContainerKind::compoundFile && path == kPresentationStream;
+          const bool says = kind == ContainerKind::zip && saysWherePicturesAreUsed(path);
+          if ((slides || says) && child.size() <= kLargestUseText) {
             useTexts.emplace(path, std::string(child.begin(), child.end()));
           }
           search(child, stream.empty() ? path : stream + "/" + path, path, depth + 1, options, inner);

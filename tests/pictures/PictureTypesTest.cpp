@@ -51,7 +51,7 @@ const std::vector<std::string> kBlipsConvert = {"anim.gif", "scan.tif"};
 const TypedDocument kTypedDocuments[] = {
     {"mixed.pptx", kOpenXmlKeeps, {}, Use::slides},      {"mixed.odp", kEveryType, {}, Use::slides},
     {"mixed.docx", kOpenXmlKeeps, {}, Use::document},    {"mixed.odt", kEveryType, {}, Use::document},
-    {"mixed.xlsx", kOpenXmlKeeps, {}, Use::none},        {"mixed.ppt", kBlipsKeep, kBlipsConvert, Use::none},
+    {"mixed.xlsx", kOpenXmlKeeps, {}, Use::none},        {"mixed.ppt", kBlipsKeep, kBlipsConvert, Use::slides},
     {"mixed.doc", kBlipsKeep, kBlipsConvert, Use::none}, {"mixed.xls", kBlipsKeep, kBlipsConvert, Use::none},
 };
 
