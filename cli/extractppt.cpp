@@ -62,6 +62,7 @@ The pictures (the default):
                 type, width, height, bytes, sha256, source, offset, slides,
                 repeat_of, thumbnail, complete
   --list        write no file: list (or, with --json, describe) what would be
+                written
 
 --to-end:
   What the KESTRIOPPTEXTRACT library does: the raw bytes are scanned for
