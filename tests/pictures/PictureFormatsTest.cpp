@@ -15,6 +15,7 @@
 #include "pictures/office/PictureUse.h"
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/GifWalker.h"
+#include "pictures/types/Jpeg2000Walker.h"
 #include "pictures/types/MetafileWalker.h"
 #include "pictures/types/PictureScan.h"
 #include "pictures/types/PngWalker.h"
@@ -149,6 +150,56 @@ Bytes metafileBlip(std::uint16_t instance, std::uint16_t type, const Bytes& meta
   return blip;
 }
 
+Bytes gzipped(const Bytes& bytes) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32);
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+void big16(Bytes& to, std::uint16_t value) {
+  to.push_back(static_cast<std::uint8_t>(value >> 8));
+  to.push_back(static_cast<std::uint8_t>(value));
+}
+
+// A JPEG 2000 codestream of one 4 x 3 grey tile: its size segment, one
+// tile-part of two coded bytes, its end.
+Bytes smallCodestream() {
+  Bytes stream;
+  big16(stream, 0xFF4F);  // SOC
+  big16(stream, 0xFF51);  // SIZ
+  big16(stream, 41);
+  big16(stream, 0);  // Rsiz
+  for (const std::uint32_t field : {4u, 3u, 0u, 0u, 4u, 3u, 0u, 0u}) big32(stream, field);
+  big16(stream, 1);                        // components
+  stream.insert(stream.end(), {7, 1, 1});  // 8-bit, no subsampling
+  big16(stream, 0xFF90);                   // SOT
+  big16(stream, 10);
+  big16(stream, 0);   // tile 0
+  big32(stream, 16);  // Psot: SOT, SOD and the coded bytes
+  stream.insert(stream.end(), {0, 1});
+  big16(stream, 0xFF93);  // SOD
+  stream.insert(stream.end(), {0x12, 0x34});
+  big16(stream, 0xFFD9);  // EOC
+  return stream;
+}
+
+Bytes jp2Of(const Bytes& codestream) {
+  Bytes file = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  append(file, {0, 0, 0, 20, 'f', 't', 'y', 'p', 'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '});
+  big32(file, static_cast<std::uint32_t>(8 + codestream.size()));
+  append(file, {'j', 'p', '2', 'c'});
+  append(file, codestream);
+  return file;
+}
+
 using Walk = std::function<std::optional<FoundPicture>(const Bytes&)>;
 
 struct FormatCase {
@@ -166,6 +217,10 @@ std::vector<FormatCase> formatCases() {
       {"Emf", smallEmf(), [](const Bytes& bytes) { return walkEmf(bytes); }, 100, 50},
       {"Wmf", smallWmf(), [](const Bytes& bytes) { return walkWmf(bytes); }, 0, 0},
       {"Bmp", *bmpOfDib(smallDib()), [](const Bytes& bytes) { return checkBmp(bytes); }, 2, 2},
+      {"Codestream", smallCodestream(), [](const Bytes& bytes) { return walkJpeg2000(bytes); }, 4, 3},
+      {"Jp2", jp2Of(smallCodestream()), [](const Bytes& bytes) { return walkJpeg2000(bytes); }, 4, 3},
+      {"Emz", gzipped(smallEmf()), [](const Bytes& bytes) { return wholePicture(bytes, "word/media/image1.EMZ"); }, 100,
+       50},
   };
 }
 
