@@ -8,9 +8,9 @@
 #include "pictures/JpegWalker.h"
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/ByteOrder.h"
+#include "pictures/types/LibTiffCheck.h"
 #include "pictures/types/MetafileWalker.h"
 #include "pictures/types/PngWalker.h"
-#include "pictures/types/TiffWalker.h"
 
 namespace kestrio::pictures {
 namespace {
@@ -131,7 +131,7 @@ bool readBitmap(std::span<const std::uint8_t> data, PictureType type, FoundPictu
       }
       break;
     case PictureType::png: checked = walkPng(data, 0); break;
-    case PictureType::tiff: checked = walkTiff(data); break;
+    case PictureType::tiff: checked = checkTiff(data); break;
     case PictureType::bmp:
       if (auto bmp = bmpOfDib(data)) {
         file = std::move(*bmp);

@@ -10,10 +10,10 @@
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/GifWalker.h"
 #include "pictures/types/Jpeg2000Walker.h"
+#include "pictures/types/LibTiffCheck.h"
 #include "pictures/types/MetafileWalker.h"
 #include "pictures/types/PngWalker.h"
 #include "pictures/types/SvgCheck.h"
-#include "pictures/types/TiffWalker.h"
 
 namespace kestrio::pictures {
 namespace {
@@ -97,7 +97,7 @@ std::optional<FoundPicture> wholePicture(std::span<const std::uint8_t> bytes, st
     found->made = std::move(*file);
     return found;
   }
-  for (const auto check : {walkTiff, checkBmp, walkEmf, walkWmf, walkJpeg2000, checkSvg}) {
+  for (const auto check : {checkTiff, checkBmp, walkEmf, walkWmf, walkJpeg2000, checkSvg}) {
     if (auto found = check(bytes)) return found;
   }
   return std::nullopt;

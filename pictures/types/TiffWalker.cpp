@@ -4,6 +4,7 @@
 #include <set>
 
 #include "pictures/types/ByteOrder.h"
+#include "pictures/types/LibTiffCheck.h"
 
 namespace kestrio::pictures {
 namespace {
@@ -121,6 +122,15 @@ std::optional<FoundPicture> walkTiff(std::span<const std::uint8_t> bytes) {
   }
   found.complete = true;
   return found;
+}
+
+std::optional<FoundPicture> checkTiff(std::span<const std::uint8_t> bytes) {
+  auto tiff = walkTiff(bytes);
+  if (tiff && tiff->complete && !libtiffReadsWhole(bytes).value_or(true)) {
+    tiff->complete = false;
+    tiff->problem = "libtiff cannot read it through";
+  }
+  return tiff;
 }
 
 }  // namespace kestrio::pictures

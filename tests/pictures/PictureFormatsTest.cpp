@@ -16,6 +16,7 @@
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/GifWalker.h"
 #include "pictures/types/Jpeg2000Walker.h"
+#include "pictures/types/LibTiffCheck.h"
 #include "pictures/types/MetafileWalker.h"
 #include "pictures/types/PictureScan.h"
 #include "pictures/types/PngWalker.h"
@@ -251,29 +252,52 @@ TEST(PictureFormats, PngWhoseChunkFailsItsCrcIsIncompleteBeforeThatChunk) {
   EXPECT_EQ(found->length, idat);
 }
 
-TEST(PictureFormats, TiffWhoseDirectoriesLoopIsIncomplete) {
+// A 1 x 1 grey TIFF of one strip of two bytes at offset 8, compressed as
+// `compression` says; its last four bytes point at the next directory.
+Bytes smallTiff(std::uint16_t compression) {
   Bytes tiff = {'I', 'I', 42, 0};
-  little(tiff, 8, 4);
-  little(tiff, 4, 2);  // entries
+  little(tiff, 10, 4);
+  append(tiff, {0x80, 0x80});  // the strip
+  little(tiff, 5, 2);          // entries
   const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
     little(tiff, tag, 2);
     little(tiff, type, 2);
     little(tiff, 1, 4);
     little(tiff, value, 4);
   };
-  entry(256, 3, 1);    // width
-  entry(257, 3, 1);    // height
-  entry(273, 4, 8);    // one strip at offset 8
-  entry(279, 4, 2);    // of two bytes
+  entry(256, 3, 1);  // width
+  entry(257, 3, 1);  // height
+  entry(259, 3, compression);
+  entry(273, 4, 8);    // the strip's offset
+  entry(279, 4, 2);    // and size
   little(tiff, 0, 4);  // no next directory
+  return tiff;
+}
+
+TEST(PictureFormats, TiffWhoseDirectoriesLoopIsIncomplete) {
+  Bytes tiff = smallTiff(1);
   const auto whole = walkTiff(tiff);
   ASSERT_TRUE(whole);
   EXPECT_TRUE(whole->complete);
   EXPECT_EQ(whole->width, 1u);
   // The next directory is the first again.
-  tiff[tiff.size() - 4] = 8;
+  tiff[tiff.size() - 4] = 10;
   EXPECT_FALSE(walkTiff(tiff)->complete);
 }
+
+#if KESTRIO_HAVE_TIFF
+// A strip whose place and size are sound but whose LZW data is none: the
+// walk cannot tell, libtiff's decoder can.
+TEST(PictureFormats, TiffThatLibtiffCannotDecodeIsIncomplete) {
+  const Bytes sound = smallTiff(1);
+  EXPECT_TRUE(checkTiff(sound)->complete);
+  const Bytes damaged = smallTiff(5);
+  ASSERT_TRUE(walkTiff(damaged)->complete);
+  const auto checked = checkTiff(damaged);
+  EXPECT_FALSE(checked->complete);
+  EXPECT_EQ(checked->problem, "libtiff cannot read it through");
+}
+#endif
 
 TEST(OfficeArtBlip, GivesEachPictureAsTheFileItWas) {
   const Bytes png = smallPng();
