@@ -12,14 +12,14 @@ namespace {
 
 // Pixels of a frame row handed to an output at a time: a multiple of 96, so
 // a piece is a whole number of 12-byte steps at every depth.
-std::uint64_t outputPiecePixels(const platform::BufferedOutput& out) {
-  return std::max<std::uint64_t>(out.capacity() / 3 / 96, 1) * 96;
+std::uint64_t piecePixels(const FrameRowPieces& pieces) {
+  return std::max<std::uint64_t>(pieces.capacity() / 3 / 96, 1) * 96;
 }
 
-void writeWhite(platform::BufferedOutput& out, std::uint64_t bytes) {
+void writeWhite(FrameRowPieces& pieces, std::uint64_t bytes) {
   while (bytes > 0) {
-    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, out.capacity()));
-    std::memset(out.claim(piece).data(), 255, piece);
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, pieces.capacity()));
+    std::memset(pieces.claim(piece).data(), 255, piece);
     bytes -= piece;
   }
 }
@@ -78,8 +78,8 @@ std::int64_t BmpRowReader::readPalette() {
   const std::int64_t fullTable = std::int64_t{1} << h.bitCount;
   const std::int64_t count = std::clamp<std::int64_t>((h.offBits - tablesStart) / 4, 0, fullTable);
   // Entries that the file ends before stay black.
-  palette_.assign(static_cast<std::size_t>(count), kBlackPixel);
-  if (count > 0) in_->readUnlessAtEnd(palette_.data(), palette_.size() * sizeof(RgbaPixel));
+  palette_.assign(static_cast<std::size_t>(count), PaletteEntry{});
+  if (count > 0) in_->readUnlessAtEnd(palette_.data(), palette_.size() * sizeof(PaletteEntry));
   return h.offBits - tablesStart - 4 * fullTable;
 }
 
@@ -96,21 +96,20 @@ ColourMasks BmpRowReader::readMasks() {
 
 template <typename Sink>
 void BmpRowReader::decodeRow(Sink sink) {
-  constexpr bool toPixels = std::is_same_v<Sink, PixelRow>;
-  constexpr bool toOutput = std::is_same_v<Sink, FrameRowOutput>;
+  constexpr bool toOutput = std::is_same_v<Sink, PiecedFrameRow>;
   constexpr bool skipped = std::is_same_v<Sink, SkippedRow>;
   const std::int32_t depth = report_.header.bitCount;
-  // After the end, 24- and 32-bit rows keep what they hold; lower depths
-  // still repeat the last byte or word, which a skipped row leaves alone.
+  // After the end, 24- and 32-bit rows are white; lower depths still
+  // repeat the last byte or word, which a skipped row leaves alone.
   if (in_->atEnd() && (depth >= 24 || skipped)) {
     if constexpr (std::is_same_v<Sink, FrameRow>) {
       if (sink.columns > 0) std::memset(sink.bytes, 255, 3 * sink.columns);
     }
-    if constexpr (toOutput) writeWhite(sink.out, 3 * sink.columns);
+    if constexpr (toOutput) writeWhite(sink.pieces, 3 * sink.columns);
     return;
   }
   std::uint64_t pieceBytes = kPieceBytes;
-  if constexpr (toOutput) pieceBytes = std::min<std::uint64_t>(pieceBytes, outputPiecePixels(sink.out) * depth / 8);
+  if constexpr (toOutput) pieceBytes = std::min<std::uint64_t>(pieceBytes, piecePixels(sink.pieces) * depth / 8);
   const auto width = static_cast<std::uint64_t>(report_.header.width);
   for (std::uint64_t start = 0; start < dataBytes_; start += pieceBytes) {
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(dataBytes_ - start, pieceBytes));
@@ -119,26 +118,19 @@ void BmpRowReader::decodeRow(Sink sink) {
       unpacker_->skip(piece_.data(), arrived);
     } else {
       BgrWindow window{nullptr, 0, 0};
-      std::uint8_t* direct = nullptr;  // where the file's bytes are the sink's own
-      if constexpr (toPixels) {
-        if (depth == 32) direct = reinterpret_cast<std::uint8_t*>(sink.pixels.data()) + start;
+      const std::uint64_t first = start * 8 / static_cast<std::uint64_t>(depth);
+      window.first = first;
+      window.end = std::max(first, std::min(sink.columns, first + count * 8 / static_cast<std::uint64_t>(depth)));
+      if constexpr (toOutput) {
+        window.bytes = sink.pieces.claim(static_cast<std::size_t>(3 * (window.end - first))).data();
       } else {
-        const std::uint64_t first = start * 8 / static_cast<std::uint64_t>(depth);
-        window.first = first;
-        window.end = std::max(first, std::min(sink.columns, first + count * 8 / static_cast<std::uint64_t>(depth)));
-        if constexpr (toOutput) {
-          window.bytes = sink.out.claim(static_cast<std::size_t>(3 * (window.end - first))).data();
-        } else {
-          window.bytes = first < sink.columns ? sink.bytes + 3 * first : sink.bytes;
-        }
-        // A 24-bit row as wide as the frame already is the frame's row.
-        if (depth == 24 && sink.columns == width) direct = window.bytes;
+        window.bytes = first < sink.columns ? sink.bytes + 3 * first : sink.bytes;
       }
+      // A 24-bit row as wide as the frame already is the frame's row.
+      std::uint8_t* direct = depth == 24 && sink.columns == width ? window.bytes : nullptr;
       std::uint8_t* destination = direct != nullptr ? direct : piece_.data();
       const std::size_t arrived = in_->readUnlessAtEnd(destination, count) ? in_->lastCount() : 0;
-      if constexpr (toPixels) {
-        unpacker_->unpack(destination, arrived, count, start, sink.pixels);
-      } else if (direct != nullptr) {
+      if (direct != nullptr) {
         std::memset(direct + arrived, 255, count - arrived);  // white where nothing arrived
       } else {
         unpacker_->unpack(destination, arrived, count, start, window);
@@ -149,11 +141,8 @@ void BmpRowReader::decodeRow(Sink sink) {
   in_->readUnlessAtEnd(padding.data(), paddingBytes_);
 }
 
-void BmpRowReader::readRow(PixelRow row) { decodeRow(row); }
 void BmpRowReader::readRow(FrameRow row) { decodeRow(row); }
-void BmpRowReader::readRow(FrameRowOutput row) { decodeRow(row); }
+void BmpRowReader::readRow(PiecedFrameRow row) { decodeRow(row); }
 void BmpRowReader::readRow(SkippedRow row) { decodeRow(row); }
-
-BmpSize readBmpSize(const char* path) { return frameSizeOf(BmpRowReader(path).report()); }
 
 }  // namespace kestrio

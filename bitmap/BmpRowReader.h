@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,28 +10,31 @@
 #include "bitmap/BmpVerdict.h"
 #include "bitmap/ByteSource.h"
 #include "bitmap/GuardedReader.h"
-#include "bitmap/RgbaPixel.h"
 #include "bitmap/RowUnpacker.h"
-#include "platform/BufferedOutput.h"
 
 namespace kestrio {
 
-// Where readRow sends a stored row:
-// the image's own pixels, of which 24- and 32-bit pixels that the file ends
-// before keep what they held;
-struct PixelRow {
-  std::span<RgbaPixel> pixels;
-};
-// the blue, green, red bytes of a frame row's first `columns` pixels, as a
-// PixelRow that held white would give them (the rest of the row is dropped);
+// Where readRow sends a stored row, always in frame layout:
+// the blue, green, red bytes of a frame row's first `columns` pixels, with
+// the one rule for a file that ends early (the rest of the row is dropped);
 struct FrameRow {
   std::uint8_t* bytes;
   std::uint64_t columns;
 };
-// the same bytes handed to an output piece by piece as they are decoded,
-// so no row is ever held whole;
-struct FrameRowOutput {
-  platform::BufferedOutput& out;
+// the same bytes handed piece by piece, as they are decoded, to whatever
+// takes them (an output, a resampler), so no row is ever held whole;
+class FrameRowPieces {
+ public:
+  // The most bytes that one claim asks for.
+  virtual std::size_t capacity() const = 0;
+  // Room for the row's next `count` bytes, filled before the next claim.
+  virtual std::span<std::uint8_t> claim(std::size_t count) = 0;
+
+ protected:
+  ~FrameRowPieces() = default;
+};
+struct PiecedFrameRow {
+  FrameRowPieces& pieces;
   std::uint64_t columns;
 };
 // or nowhere: a row that is not shown, of which only what the rows after an
@@ -38,8 +42,8 @@ struct FrameRowOutput {
 struct SkippedRow {};
 
 // A BMP file's pixel rows, handed out one at a time, bottom row first, from
-// the source it reads: BitmapImage::readBmp fills its grid from it, and a
-// frame is written from it without holding the picture. The headers are
+// the source it reads, so a frame is written from it without holding the
+// picture. The headers are
 // judged once, on opening. Everything between the headers and the rows is
 // placed by bfOffBits alone: the palette's entry count and the gap before
 // the rows come from it, and biSize only matters where a longer info header
@@ -61,13 +65,12 @@ class BmpRowReader {
   std::int32_t width() const { return report_.header.width; }
   std::int32_t height() const { return report_.header.height; }
   std::int32_t bitDepth() const { return report_.header.bitCount; }
-  std::span<const RgbaPixel> palette() const { return palette_; }
+  std::span<const PaletteEntry> palette() const { return palette_; }
 
   // Decodes the next stored row into the sink. One rule for a file that
   // ends early serves every sink.
-  void readRow(PixelRow row);
   void readRow(FrameRow row);
-  void readRow(FrameRowOutput row);
+  void readRow(PiecedFrameRow row);
   void readRow(SkippedRow row);
 
  private:
@@ -80,15 +83,11 @@ class BmpRowReader {
   std::unique_ptr<ByteSource> source_;
   std::optional<GuardedReader> in_;
   BmpReport report_;
-  std::vector<RgbaPixel> palette_;
+  std::vector<PaletteEntry> palette_;
   std::optional<RowUnpacker> unpacker_;
   std::uint64_t dataBytes_ = 0;  // of a stored row, padding excluded
   std::size_t paddingBytes_ = 0;
   std::vector<std::uint8_t> piece_;
 };
-
-// The frame size that the headers of a file give (see frameSizeOf), read
-// without its pixels.
-BmpSize readBmpSize(const char* path);
 
 }  // namespace kestrio

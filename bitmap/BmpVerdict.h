@@ -4,12 +4,13 @@
 
 #include "bitmap/BmpFault.h"
 #include "bitmap/BmpHeader.h"
+#include "bitmap/FrameSize.h"
 
 namespace kestrio {
 
 // Whether the reader takes a BMP file, and if not, why. Every file is judged
-// once, by judgeBmp; a refused file is one the image cannot hold, so it
-// becomes what a failed load leaves (see BitmapImage).
+// once, by judgeBmp; a refused file is one no frame can show, so it becomes
+// what a failed load leaves: one white pixel.
 enum class BmpVerdict {
   accepted,
   notOpened,         // the file cannot be opened (see openError)
@@ -48,9 +49,7 @@ BmpVerdict judgeBmp(const BmpHeaderReading& reading);
 // The width and height that a conversion's frame takes from a file: the
 // header's, where the gate took it or refused it for its pixel count alone;
 // otherwise the 1 × 1 of a failed load.
-struct BmpSize {
-  std::int32_t width = 1;
-  std::int32_t height = 1;
+struct BmpSize : FrameSize {
   BmpFault fault = BmpFault::none;  // the system failed the open or a read
 };
 BmpSize frameSizeOf(const BmpReport& report);

@@ -7,26 +7,14 @@
 namespace kestrio {
 namespace {
 
-// Where the rules put pixels: a row of full pixels,
-struct PixelTarget {
-  RgbaPixel* pixels;
-  std::uint64_t end;
-  void put(std::uint64_t x, const RgbaPixel& p) { pixels[x] = p; }
-  void fill(std::uint64_t from, std::uint64_t to, const RgbaPixel& p) { std::fill(pixels + from, pixels + to, p); }
-};
-
-// or the frame bytes of a window of the row.
+// Where the rules put pixels: the frame bytes of a window of the row.
 struct BgrTarget {
   const BgrWindow& window;
   std::uint64_t end;
-  void put(std::uint64_t x, const RgbaPixel& p) {
-    if (x >= end) return;
-    std::uint8_t* to = window.at(x);
-    to[0] = p.blue;
-    to[1] = p.green;
-    to[2] = p.red;
+  void put(std::uint64_t x, const PaletteEntry& p) {
+    if (x < end) std::memcpy(window.at(x), p.data(), 3);
   }
-  void fill(std::uint64_t from, std::uint64_t to, const RgbaPixel& p) {
+  void fill(std::uint64_t from, std::uint64_t to, const PaletteEntry& p) {
     for (std::uint64_t x = from; x < std::min(to, end); ++x) put(x, p);
   }
 };
@@ -39,13 +27,12 @@ RowUnpacker::MaskChannel RowUnpacker::channelOf(std::uint16_t mask) {
   return {mask, shift};
 }
 
-RowUnpacker::RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palette, const ColourMasks& masks)
+RowUnpacker::RowUnpacker(std::int32_t bitDepth, std::span<const PaletteEntry> palette, const ColourMasks& masks)
     : bitDepth_(bitDepth), red_(channelOf(masks.red)), green_(channelOf(masks.green)), blue_(channelOf(masks.blue)) {
   // Entries that the palette lacks come out black, so no index reads past it.
-  lookup_.fill(kBlackPixel);
-  std::copy_n(palette.begin(), std::min<std::size_t>(palette.size(), lookup_.size()), lookup_.begin());
-  for (std::size_t i = 0; i < lookup_.size(); ++i)
-    bgrLookup_[i] = {lookup_[i].blue, lookup_[i].green, lookup_[i].red, 0};
+  bgrLookup_.fill(PaletteEntry{});
+  for (std::size_t i = 0; i < std::min<std::size_t>(palette.size(), bgrLookup_.size()); ++i)
+    bgrLookup_[i] = {palette[i][0], palette[i][1], palette[i][2], 0};
   for (unsigned byte = 0; byte < 256 && bitDepth_ == 1; ++byte) {
     for (unsigned k = 0; k < 8; ++k)
       std::memcpy(&oneBitRuns_[byte][3 * k], bgrLookup_[(byte >> (7 - k)) & 1].data(), 3);
@@ -54,18 +41,6 @@ RowUnpacker::RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palet
     std::memcpy(&fourBitPairs_[byte][0], bgrLookup_[byte >> 4].data(), 3);
     std::memcpy(&fourBitPairs_[byte][3], bgrLookup_[byte & 15].data(), 4);
     fourBitPairs_[byte][7] = 0;
-  }
-}
-
-void RowUnpacker::unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
-                         std::span<RgbaPixel> row) {
-  switch (bitDepth_) {
-    case 32: break;  // read straight into the pixels
-    case 24: unpack24(bytes, arrived, pieceStart / 3, row); break;
-    default: {
-      PixelTarget target{row.data(), row.size()};
-      unpackByRule(bytes, arrived, count, pieceStart, target);
-    }
   }
 }
 
@@ -110,9 +85,9 @@ void RowUnpacker::unpackByRule(const std::uint8_t* bytes, std::size_t arrived, s
   }
 }
 
-RgbaPixel RowUnpacker::split(std::uint16_t word) const {
+PaletteEntry RowUnpacker::split(std::uint16_t word) const {
   auto channel = [word](MaskChannel c) { return static_cast<std::uint8_t>(((word & c.mask) >> c.shift) * 8); };
-  return RgbaPixel{channel(blue_), channel(green_), channel(red_), 0};
+  return {channel(blue_), channel(green_), channel(red_), 0};
 }
 
 template <typename Target>
@@ -140,22 +115,9 @@ void RowUnpacker::unpackPacked(const std::uint8_t* bytes, std::size_t arrived, s
     if (i < arrived) scratchByte_ = bytes[i];
     const std::uint64_t x = firstPixel + i * perByte;
     for (int k = 0; k < perByte && x + k < target.end; ++k) {
-      target.put(x + k, lookup_[(scratchByte_ >> (8 - Bits * (k + 1))) & indexMask]);
+      target.put(x + k, bgrLookup_[(scratchByte_ >> (8 - Bits * (k + 1))) & indexMask]);
     }
   }
-}
-
-void RowUnpacker::unpack24(const std::uint8_t* bytes, std::size_t arrived, std::uint64_t firstPixel,
-                           std::span<RgbaPixel> row) {
-  RgbaPixel* pixel = row.data() + firstPixel;
-  const std::size_t whole = arrived / 3;
-  for (std::size_t i = 0; i < whole; ++i, bytes += 3) {
-    pixel[i].blue = bytes[0];
-    pixel[i].green = bytes[1];
-    pixel[i].red = bytes[2];
-  }
-  // A pixel cut by the end of the file keeps its other bytes.
-  std::memcpy(&pixel[whole], bytes, arrived % 3);
 }
 
 // 24 and 32 bits: blue, green, red lead each pixel; what does not arrive

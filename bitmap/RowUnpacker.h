@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <span>
 
-#include "bitmap/RgbaPixel.h"
-
 namespace kestrio {
+
+// A BMP palette entry as the file stores it: blue, green, red and a
+// reserved byte; the decoder gives the colour of a 16-bit word so too.
+using PaletteEntry = std::array<std::uint8_t, 4>;
 
 // Colour masks of a 16-bit file; the start values give five bits a channel.
 struct ColourMasks {
@@ -15,8 +17,9 @@ struct ColourMasks {
   std::uint16_t blue = 0x001F;
 };
 
-// Rows are read in pieces of at most this many bytes; a multiple of 12, so a
-// piece always starts on a whole byte, word, 3- and 4-byte pixel.
+// Rows are read in pieces of at most this many bytes: the largest multiple
+// of 12 within 64 KiB, so a piece always starts on a whole byte, word, 3-
+// and 4-byte pixel, and its buffer stays small whatever the row's width.
 inline constexpr std::size_t kPieceBytes = 12 * 5461;
 
 // Blue, green, red bytes for the pixels first to end - 1 of a row, the
@@ -30,16 +33,12 @@ struct BgrWindow {
 
 // Turns the stored bytes of one row piece into pixels. `arrived` of the
 // piece's `count` bytes came from the file; for the rest, 24- and 32-bit
-// pixels keep what they held and lower depths repeat the last byte or word
-// that arrived, 0 if none did. Blue, green, red bytes come out as unpacking
-// into a white row would give them.
+// pixels are white and lower depths repeat the last byte or word that
+// arrived, 0 if none did. Pixels come out as blue, green, red bytes.
 class RowUnpacker {
  public:
-  RowUnpacker(std::int32_t bitDepth, std::span<const RgbaPixel> palette, const ColourMasks& masks);
+  RowUnpacker(std::int32_t bitDepth, std::span<const PaletteEntry> palette, const ColourMasks& masks);
 
-  // Into the row's pixels; 32-bit pieces are read straight into them.
-  void unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
-              std::span<RgbaPixel> row);
   void unpack(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
               const BgrWindow& window);
 
@@ -53,9 +52,9 @@ class RowUnpacker {
     int shift;  // brings the mask down to 31 or less
   };
   static MaskChannel channelOf(std::uint16_t mask);
-  RgbaPixel split(std::uint16_t word) const;
+  PaletteEntry split(std::uint16_t word) const;
 
-  // The rules for every depth below 24 bits, for either kind of row.
+  // The rules for every depth below 24 bits.
   template <typename Target>
   void unpackByRule(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
                     Target& target);
@@ -65,10 +64,7 @@ class RowUnpacker {
   template <int Bits, typename Target>
   void unpackPacked(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t firstPixel,
                     Target& target);
-  // The fast paths: whole pieces of 24 bits into pixels, of 24 and 32 bits
-  // into frame bytes, of palette indices into frame bytes.
-  static void unpack24(const std::uint8_t* bytes, std::size_t arrived, std::uint64_t firstPixel,
-                       std::span<RgbaPixel> row);
+  // The fast paths: whole pieces of 24 and 32 bits, and of palette indices.
   void directToBgr(const std::uint8_t* bytes, std::size_t arrived, std::size_t count, std::uint64_t pieceStart,
                    const BgrWindow& window) const;
   template <int Bits>
@@ -76,8 +72,7 @@ class RowUnpacker {
 
   std::int32_t bitDepth_;
   MaskChannel red_, green_, blue_;
-  std::array<RgbaPixel, 256> lookup_;
-  std::array<std::array<std::uint8_t, 4>, 256> bgrLookup_;  // blue, green, red and a spare byte
+  std::array<PaletteEntry, 256> bgrLookup_;  // blue, green, red and a spare byte 0
   // Whole bytes of indices as frame bytes, filled for their depth only: the
   // eight pixels of a 1-bit byte, or the two of a 4-bit byte and two spare.
   std::array<std::array<std::uint8_t, 24>, 256> oneBitRuns_;

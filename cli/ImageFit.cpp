@@ -1,7 +1,9 @@
 #include "cli/ImageFit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -13,7 +15,14 @@
 namespace kestrio::cli {
 namespace {
 
-static_assert(sizeof(RgbaPixel) == 4, "pixels go to the resizer as four bytes");
+constexpr int kChannels = 3;  // blue, green, red
+
+// The resampler gets at most this many source pixels per fitted pixel along
+// either side, and a grid of at most this many bytes: a larger picture is
+// first averaged down by a whole factor, which leaves ordinary photos to the
+// resampler alone and keeps a declared grid of any size within bounds.
+constexpr std::int64_t kMaxSourcePerFitted = 8;
+constexpr std::uint64_t kMaxResampledBytes = std::uint64_t{64} << 20;
 
 // The size that fits the frame whole: the smaller of the two scales, at
 // least one pixel either way.
@@ -25,36 +34,184 @@ FrameSize fittedSize(std::int32_t width, std::int32_t height, FrameSize frame) {
   return {side(width, frame.width), side(height, frame.height)};
 }
 
+std::int32_t reducedLength(std::int32_t length, std::int32_t factor) { return (length - 1) / factor + 1; }
+
+// The product, or more than INT_MAX where it would be.
+std::uint64_t productBeyondIntMax(std::initializer_list<std::uint64_t> factors) {
+  std::uint64_t product = 1;
+  for (const std::uint64_t factor : factors) {
+    if (factor != 0 && product > (std::uint64_t{INT_MAX} + 1) / factor) return std::uint64_t{INT_MAX} + 1;
+    product *= factor;
+  }
+  return product;
+}
+
+// stb_image_resize counts its buffers, strides and row offsets in int
+// (stbir__calculate_memory, stbir__decode_scanline): every figure it derives
+// from the two sizes must stay below 2^31, their sum too.
+bool resizerTakes(FrameSize from, FrameSize to) {
+  struct Axis {
+    std::uint64_t taps;          // source pixels that one fitted pixel reaches, with slack for its float scale
+    std::uint64_t contributors;  // pixels the axis keeps filter weights for
+  };
+  const auto axis = [](std::uint64_t in, std::uint64_t out) {
+    if (out > in) return Axis{5, out};  // both filters reach 2 pixels each way
+    const std::uint64_t taps = (4 * in + out - 1) / out + 2;
+    return Axis{taps, in + taps};
+  };
+  const Axis across = axis(static_cast<std::uint64_t>(from.width), static_cast<std::uint64_t>(to.width));
+  const Axis down = axis(static_cast<std::uint64_t>(from.height), static_cast<std::uint64_t>(to.height));
+  const auto fromWidth = static_cast<std::uint64_t>(from.width), toWidth = static_cast<std::uint64_t>(to.width);
+  const std::uint64_t buffers[] = {
+      productBeyondIntMax({across.contributors, sizeof(stbir__contributors)}),
+      productBeyondIntMax({across.contributors, across.taps, sizeof(float)}),
+      productBeyondIntMax({down.contributors, sizeof(stbir__contributors)}),
+      productBeyondIntMax({down.contributors, down.taps, sizeof(float)}),
+      productBeyondIntMax({fromWidth + across.taps, kChannels, sizeof(float)}),  // a decoded row
+      productBeyondIntMax({toWidth, kChannels, down.taps + 2, sizeof(float)}),   // the ring of rows
+      2 * productBeyondIntMax({toWidth, kChannels, sizeof(float)}),              // a resampled row, an encoded row
+  };
+  std::uint64_t sum = 0;
+  for (const std::uint64_t bytes : buffers) sum += bytes;
+  return sum <= INT_MAX &&
+         productBeyondIntMax({fromWidth, static_cast<std::uint64_t>(from.height), kChannels}) <= INT_MAX &&
+         productBeyondIntMax({toWidth, static_cast<std::uint64_t>(to.height), kChannels}) <= INT_MAX;
+}
+
+// A picture's rows, bottom row first, averaged over boxes of columnFactor x
+// rowFactor pixels (smaller at the top and right edges) as the decoder hands
+// them over piece by piece. Factors of 1 keep every byte as it is.
+class BoxReduction final : public FrameRowPieces {
+ public:
+  BoxReduction(FrameSize source, std::int32_t columnFactor, std::int32_t rowFactor)
+      : source_(source),
+        columnFactor_(columnFactor),
+        rowFactor_(rowFactor),
+        reduced_{reducedLength(source.width, columnFactor), reducedLength(source.height, rowFactor)},
+        piece_(3 * 96 * 64),
+        sums_(kChannels * static_cast<std::size_t>(reduced_.width)) {
+    pixels_.reserve(sums_.size() * static_cast<std::size_t>(reduced_.height));
+  }
+
+  FrameSize size() const { return reduced_; }
+  std::size_t capacity() const override { return piece_.size(); }
+  std::span<std::uint8_t> claim(std::size_t count) override {
+    takePiece();
+    pending_ = count;
+    return {piece_.data(), count};
+  }
+
+  // After each source row.
+  void endRow() {
+    takePiece();
+    box_ = 0;
+    inBox_ = channel_ = 0;
+    ++sourceRows_;
+    if (columnFactor_ == 1 && rowFactor_ == 1) return;
+    if (++rowsInBand_ < rowFactor_ && sourceRows_ < source_.height) return;
+    for (std::size_t at = 0; at < sums_.size(); ++at) {
+      const auto box = static_cast<std::int32_t>(at / kChannels);
+      const auto columns = static_cast<std::uint64_t>(std::min(columnFactor_, source_.width - box * columnFactor_));
+      const std::uint64_t count = columns * static_cast<std::uint64_t>(rowsInBand_);
+      pixels_.push_back(static_cast<std::uint8_t>((sums_[at] + count / 2) / count));
+      sums_[at] = 0;
+    }
+    rowsInBand_ = 0;
+  }
+
+  // Blue, green, red, bottom row first, rows unpadded.
+  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  std::vector<std::uint8_t> takePixels() { return std::move(pixels_); }
+
+ private:
+  void takePiece() {
+    if (columnFactor_ == 1 && rowFactor_ == 1) {  // nothing to average: the decoded rows as they are
+      pixels_.insert(pixels_.end(), piece_.begin(), piece_.begin() + static_cast<std::ptrdiff_t>(pending_));
+      pending_ = 0;
+      return;
+    }
+    for (std::size_t i = 0; i < pending_; ++i) {
+      sums_[kChannels * box_ + channel_] += piece_[i];
+      if (++channel_ < kChannels) continue;
+      channel_ = 0;
+      if (++inBox_ == columnFactor_) inBox_ = 0, ++box_;
+    }
+    pending_ = 0;
+  }
+
+  FrameSize source_;
+  std::int32_t columnFactor_;
+  std::int32_t rowFactor_;
+  FrameSize reduced_;
+  std::vector<std::uint8_t> piece_;
+  std::size_t pending_ = 0;
+  std::size_t box_ = 0;
+  std::int32_t inBox_ = 0;
+  std::int32_t channel_ = 0;
+  std::vector<std::uint64_t> sums_;
+  std::int32_t rowsInBand_ = 0;
+  std::int32_t sourceRows_ = 0;
+  std::vector<std::uint8_t> pixels_;
+};
+
+std::int32_t reductionFactor(std::int32_t source, std::int32_t fitted) {
+  const std::int64_t most = kMaxSourcePerFitted * fitted;
+  return static_cast<std::int32_t>(std::max<std::int64_t>((source + most - 1) / most, 1));
+}
+
+// The picture of `size`, blue, green, red, bottom row first, centred on a
+// black frame.
+MadeImage centredOnBlack(const std::vector<std::uint8_t>& bgr, FrameSize size, FrameSize frame) {
+  MadeImage framed{frame, std::vector<std::uint8_t>(kChannels * static_cast<std::size_t>(frame.width) * frame.height)};
+  const std::size_t rowBytes = kChannels * static_cast<std::size_t>(size.width);
+  const std::size_t left = kChannels * static_cast<std::size_t>((frame.width - size.width) / 2);
+  const std::int32_t bottom = (frame.height - size.height) / 2;
+  for (std::int32_t row = 0; row < size.height; ++row) {
+    std::copy_n(bgr.data() + rowBytes * static_cast<std::size_t>(row), rowBytes,
+                framed.bgr.data() + kChannels * static_cast<std::size_t>(frame.width) * (bottom + row) + left);
+  }
+  return framed;
+}
+
 }  // namespace
 
-BitmapImage fitToFrame(BitmapImage image, FrameSize frame) {
-  const std::int32_t width = image.getWidth();
-  const std::int32_t height = image.getHeight();
-  if (width == frame.width && height == frame.height) return image;
-  BitmapImage fitted;
-  const FrameSize inner = fittedSize(width, height, frame);
-  std::vector<RgbaPixel> scaled(static_cast<std::size_t>(inner.width) * static_cast<std::size_t>(inner.height));
+MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame) {
+  MadeImage unread;  // the white pixel
+  unread.fault = reader.report().fault;
+  if (!reader.accepted()) return unread;
+  const FrameSize source{reader.width(), reader.height()};
+  const FrameSize inner = fittedSize(source.width, source.height, frame);
+  std::int32_t columnFactor = reductionFactor(source.width, inner.width);
+  std::int32_t rowFactor = reductionFactor(source.height, inner.height);
+  const auto reduced = [&] {
+    return FrameSize{reducedLength(source.width, columnFactor), reducedLength(source.height, rowFactor)};
+  };
+  const auto reducedBytes = [&] { return std::uint64_t{kChannels} * reduced().width * reduced().height; };
+  while (reducedBytes() > kMaxResampledBytes || !resizerTakes(reduced(), inner)) {
+    if (columnFactor >= source.width && rowFactor >= source.height) {
+      unread.fault = BmpFault::outOfMemory;
+      return unread;
+    }
+    columnFactor = std::min(source.width, 2 * columnFactor);
+    rowFactor = std::min(source.height, 2 * rowFactor);
+  }
+  BoxReduction reduction(source, columnFactor, rowFactor);
+  for (std::int32_t row = 0; row < source.height; ++row) {
+    reader.readRow(PiecedFrameRow{reduction, static_cast<std::uint64_t>(source.width)});
+    reduction.endRow();
+  }
+  unread.fault = reader.report().fault;
+  if (unread.fault != BmpFault::none) return unread;
+  if (source == frame) return MadeImage{frame, reduction.takePixels()};
   // Both grids are bottom row first, so the picture keeps its way up. The
-  // sRGB path blends in linear light, as photos want; the fourth byte is
-  // no alpha here, only carried along.
-  const auto* from = reinterpret_cast<const unsigned char*>(image.storedRow(0).data());
-  auto* to = reinterpret_cast<unsigned char*>(scaled.data());
-  if (!stbir_resize_uint8_srgb(from, width, height, 0, to, inner.width, inner.height, 0, 4, STBIR_ALPHA_CHANNEL_NONE,
-                               0)) {
+  // sRGB path blends in linear light, as photos want.
+  const FrameSize from = reduction.size();
+  std::vector<std::uint8_t> scaled(kChannels * static_cast<std::size_t>(inner.width) * inner.height);
+  if (!stbir_resize_uint8_srgb(reduction.pixels().data(), from.width, from.height, 0, scaled.data(), inner.width,
+                               inner.height, 0, kChannels, STBIR_ALPHA_CHANNEL_NONE, 0)) {
     throw std::bad_alloc();
   }
-  if (!fitted.setSize(frame.width, frame.height)) throw std::bad_alloc();
-  const std::int32_t left = (frame.width - inner.width) / 2;
-  const std::int32_t bottom = (frame.height - inner.height) / 2;
-  for (std::int32_t row = 0; row < frame.height; ++row) {
-    const std::span<RgbaPixel> out = fitted.storedRow(row);
-    std::fill(out.begin(), out.end(), RgbaPixel{0, 0, 0, 0});
-    if (row < bottom || row >= bottom + inner.height) continue;
-    const RgbaPixel* source =
-        scaled.data() + static_cast<std::size_t>(row - bottom) * static_cast<std::size_t>(inner.width);
-    std::copy(source, source + inner.width, out.begin() + left);
-  }
-  return fitted;
+  return centredOnBlack(scaled, inner, frame);
 }
 
 }  // namespace kestrio::cli

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "bitmap/BitmapImage.h"
-#include "conversion/Conversion.h"
+#include "bitmap/BmpRowReader.h"
+#include "bitmap/FrameSize.h"
+#include "conversion/RowSource.h"
 
 namespace kestrio::cli {
 
-// The image scaled to fit a frame of `frame` size, keeping its aspect
-// ratio, centred on black. An image of the frame's size comes back as it is.
-BitmapImage fitToFrame(BitmapImage image, FrameSize frame);
+// The image that an opened reader accepted, scaled to fit a frame of
+// `frame` size, keeping its aspect ratio, centred on black; an image of the
+// frame's size comes back as it is. Rows are taken as they are decoded, so
+// the memory it needs follows the frame, not the size the file declares.
+// An entry that cannot be read stays the one white pixel it becomes
+// anywhere. The image's fault is set where the system failed the read, or
+// the resampler cannot take a frame this large.
+MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame);
 
 }  // namespace kestrio::cli

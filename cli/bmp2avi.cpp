@@ -319,52 +319,45 @@ Stop checkOutput(const Options& o, Job& job) {
 }
 
 // How bmp2avi asks the conversion for its video: the one place that knows
-// the request's fields.
-kestrio::ConversionRequest makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThreads) {
+// the fields of the library's request and of the tool's policies.
+struct Asked {
   kestrio::ConversionRequest request;
+  kestrio::ToolPolicies policies;
+};
+Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThreads) {
   job.aviPath = kestrio::cli::widePath(job.outputName);
   if (job.listName) job.listPath = kestrio::cli::widePath(*job.listName);
-  request.imageNames = &job.names;
-  request.aviPath = job.aviPath.c_str();
-  request.listPath = job.listName ? job.listPath.c_str() : nullptr;  // for the library's output-is-input check
-  request.aviStream = job.toStandardOutput ? stdout : nullptr;
-  request.frameRateHundredths = o.rateHundredths;
-  request.inBetweenCount = o.inBetween;
-  request.holdAndFade = job.holdAndFade;
-  request.openDmlPastLimit = !o.avi1;
-  request.frameSize = o.size;
-  request.refusedEntries =
+  Asked asked;
+  // listPath is for the library's output-is-input check alone: the tool reads the list.
+  asked.request = {job.aviPath.c_str(), job.listName ? job.listPath.c_str() : nullptr, o.rateHundredths, o.inBetween};
+  kestrio::ToolPolicies& policies = asked.policies;
+  policies.imageNames = &job.names;
+  policies.aviStream = job.toStandardOutput ? stdout : nullptr;
+  policies.holdAndFade = job.holdAndFade;
+  policies.openDmlPastLimit = !o.avi1;
+  policies.frameSize = o.size;
+  policies.refusedEntries =
       o.strict ? kestrio::RefusedEntries::refused : kestrio::RefusedEntries::refusedWhenNoneReadable;
 #ifdef KESTRIO_HAVE_FIT
-  if (o.fit) {
-    request.loadImage = [](kestrio::BmpRowReader& reader, kestrio::FrameSize frame, kestrio::BmpFault& fault) {
-      kestrio::BitmapImage image;
-      const kestrio::BmpReport report = image.readBmp(reader);
-      fault = report.fault;
-      // An entry that cannot be read stays the one white pixel it becomes
-      // anywhere; a read the system failed stops the conversion.
-      if (!report.loaded()) return image;
-      return kestrio::cli::fitToFrame(std::move(image), frame);
-    };
-  }
+  if (o.fit) policies.makeImage = kestrio::cli::fitToFrame;
 #endif
   if (!o.quiet && isatty(STDERR_FILENO)) {
-    request.progress = [&job](std::int32_t done, const kestrio::AviStreamParams& params) {
+    policies.progress = [&job](std::int32_t done, const kestrio::AviStreamParams& params) {
       if (!job.progress) job.progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, params.frameBytes + 8);
       job.progress->update(done, params.frameCount);
     };
   }
   // Each entry that cannot be read is named once, with why, so a typo in
   // the list does not go unnoticed.
-  request.refusedEntry = [&job, strict = o.strict](std::size_t entry, const kestrio::BmpReport& report) {
+  policies.refusedEntry = [&job, strict = o.strict](std::size_t entry, const kestrio::BmpReport& report) {
     ++job.unreadable;
     if (job.progress) job.progress->clear();
     const char* fate = strict ? "" : "; it becomes a white pixel";
     std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" %s%s\n", entry + 1, job.names[entry].c_str(),
                  kestrio::cli::describeRefusal(report).c_str(), fate);
   };
-  request.fadeAhead = &fadeThreads;
-  return request;
+  policies.fadeAhead = &fadeThreads;
+  return asked;
 }
 
 // The words for every result but `written`.
@@ -434,10 +427,10 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   if (const Stop stop = checkOutput(o, job)) return *stop;
 
   kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
-  const kestrio::ConversionRequest request = makeRequest(o, job, fadeThreads);
+  const Asked asked = makeRequest(o, job, fadeThreads);
   kestrio::ConversionOutcome outcome;
   try {
-    outcome = kestrio::convertImageList(request);
+    outcome = kestrio::convertImageList(asked.request, asked.policies);
   } catch (...) {
     outcome.result = kestrio::ConversionResult::outOfMemory;
   }

@@ -23,9 +23,6 @@ std::uint64_t moviListSize(const AviStreamParams& p) {
                                                            addSaturated(avi::kChunkHeaderBytes, p.frameBytes)));
 }
 
-constexpr std::uint32_t kHasIndex = 0x10;  // AVIF_HASINDEX
-constexpr std::uint32_t kKeyFrame = 0x10;  // AVIIF_KEYFRAME
-
 }  // namespace
 
 std::uint64_t computeFrameRowBytes(std::int32_t width) { return (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4; }
@@ -40,7 +37,7 @@ std::uint64_t computeRiffSize(const AviStreamParams& params) {
 }
 
 std::uint32_t computeMicrosPerFrame(double frameRate) {
-  const double micros = 1000000.0 / frameRate;
+  const double micros = avi::kMicrosPerSecond / frameRate;
   // Below about 0.000233 frames per second the quotient leaves 32 bits.
   if (!(micros < 4294967296.0)) return std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(micros);
@@ -74,7 +71,7 @@ void writeMainHeader(AviOutput& out, const AviStreamParams& p, std::uint32_t tot
   writeU32(out, computeMicrosPerFrame(p.frameRate));                  // dwMicroSecPerFrame
   writeU32(out, 0);                                                   // dwMaxBytesPerSec
   writeU32(out, 0);                                                   // dwPaddingGranularity
-  writeU32(out, kHasIndex);                                           // dwFlags
+  writeU32(out, avi::kHasIndex);                                      // dwFlags
   writeU32(out, totalFrames);                                         // dwTotalFrames
   writeU32(out, 0);                                                   // dwInitialFrames
   writeU32(out, 1);                                                   // dwStreams
@@ -94,7 +91,7 @@ void writeStreamHeader(AviOutput& out, const AviStreamParams& p) {
   writeU32(out, 0);                                         // wPriority, wLanguage
   writeU32(out, 0);                                         // dwInitialFrames
   writeU32(out, computeMicrosPerFrame(p.frameRate));        // dwScale
-  writeU32(out, 1000000);                                   // dwRate
+  writeU32(out, avi::kMicrosPerSecond);                     // dwRate
   writeU32(out, 0);                                         // dwStart
   writeU32(out, static_cast<std::uint32_t>(p.frameCount));  // dwLength
   writeU32(out, static_cast<std::uint32_t>(p.frameBytes));  // dwSuggestedBufferSize
@@ -111,11 +108,11 @@ void writeStreamFormat(AviOutput& out, const AviStreamParams& p) {
   writeU32(out, static_cast<std::uint32_t>(p.frameWidth));   // biWidth
   writeU32(out, static_cast<std::uint32_t>(p.frameHeight));  // biHeight: positive, rows bottom row first
   writeU16(out, 1);                                          // biPlanes
-  writeU16(out, 24);                                         // biBitCount
+  writeU16(out, avi::kBitsPerPixel);                         // biBitCount
   writeU32(out, 0);                                          // biCompression: BI_RGB
   writeU32(out, static_cast<std::uint32_t>(p.frameBytes));   // biSizeImage
-  writeU32(out, 3780);                                       // biXPelsPerMeter
-  writeU32(out, 3780);                                       // biYPelsPerMeter
+  writeU32(out, avi::kPixelsPerMetre);                       // biXPelsPerMeter
+  writeU32(out, avi::kPixelsPerMetre);                       // biYPelsPerMeter
   writeU32(out, 0);                                          // biClrUsed
   writeU32(out, 0);                                          // biClrImportant
 }
@@ -135,38 +132,12 @@ void writeFrameChunkHeader(AviOutput& out, const AviStreamParams& p) {
   writeChunkHeader(out, "00db", static_cast<std::uint32_t>(p.frameBytes));
 }
 
-void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamParams& p) {
-  writeFrameChunkHeader(out, p);
-  const std::uint64_t rowBytes = computeFrameRowBytes(p.frameWidth);
-  const std::int32_t coveredRows = std::min(image.getHeight(), p.frameHeight);
-  const std::int32_t coveredColumns = std::min(image.getWidth(), p.frameWidth);
-  // Pixels go out in pieces that fit the output's buffer, however wide a row.
-  const std::size_t piecePixels = out.capacity() / 3;
-
-  for (std::int32_t stored = 0; stored < coveredRows; ++stored) {
-    const RgbaPixel* pixel = image.storedRow(stored).data();
-    for (std::int32_t done = 0; done < coveredColumns;) {
-      const auto count = static_cast<std::int32_t>(
-          std::min<std::size_t>(piecePixels, static_cast<std::size_t>(coveredColumns - done)));
-      std::uint8_t* bytes = out.claim(3 * static_cast<std::size_t>(count)).data();
-      // Blue, green, red lead each pixel: four bytes go out and the next
-      // pixel overwrites the fourth, which leaves the last one to three.
-      for (std::int32_t i = 0; i + 1 < count; ++i, ++pixel, bytes += 3) std::memcpy(bytes, pixel, 4);
-      std::memcpy(bytes, pixel, 3);
-      ++pixel;
-      done += count;
-    }
-    out.writeZeros(static_cast<std::size_t>(rowBytes - 3 * static_cast<std::uint64_t>(coveredColumns)));
-  }
-  out.writeZeros(static_cast<std::size_t>(rowBytes * static_cast<std::uint64_t>(p.frameHeight - coveredRows)));
-}
-
 void writeLegacyIndex(AviOutput& out, const AviStreamParams& p, std::int32_t frames) {
   writeChunkHeader(out, "idx1", avi::kIndexEntryBytes * static_cast<std::uint32_t>(frames));
   std::uint64_t offset = avi::kFourCCBytes;  // from the "movi" type code
   for (std::int32_t frame = 0; frame < frames; ++frame) {
     writeFourCC(out, "00db");                                 // ckid
-    writeU32(out, kKeyFrame);                                 // dwFlags
+    writeU32(out, avi::kKeyFrame);                            // dwFlags
     writeU32(out, static_cast<std::uint32_t>(offset));        // dwChunkOffset
     writeU32(out, static_cast<std::uint32_t>(p.frameBytes));  // dwChunkLength
     offset += avi::kChunkHeaderBytes + p.frameBytes;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "bitmap/BitmapImage.h"
+#include "conversion/AviLayout.h"
 #include "platform/BufferedOutput.h"
 
 namespace kestrio {
@@ -28,11 +28,6 @@ std::uint32_t computeMicrosPerFrame(double frameRate);
 // The file is written front to back in one pass: every size is known before
 // the first byte, so nothing is ever patched afterwards.
 void writeAviHeaders(AviOutput& out, const AviStreamParams& params);
-
-// One "00db" chunk of exactly frameBytes data bytes. An image of another size
-// than the frame sits at the frame's bottom-left corner: what lies beyond the
-// frame is cut off and what the image does not cover is zero.
-void writeFrameChunk(AviOutput& out, const BitmapImage& image, const AviStreamParams& params);
 
 // The "00db" code and size that open every frame chunk.
 void writeFrameChunkHeader(AviOutput& out, const AviStreamParams& params);

@@ -6,11 +6,7 @@
 extern "C" KESTRIOAVI_API int32_t BMP2AVI(const wchar_t* aviPath, const wchar_t* listPath, int32_t frameRateHundredths,
                                           int32_t inBetweenCount) {
   try {
-    kestrio::ConversionRequest request;
-    request.aviPath = aviPath;
-    request.listPath = listPath;
-    request.frameRateHundredths = frameRateHundredths;
-    request.inBetweenCount = inBetweenCount;
+    const kestrio::ConversionRequest request{aviPath, listPath, frameRateHundredths, inBetweenCount};
     return static_cast<int32_t>(kestrio::convertImageList(request).result);
   } catch (...) {
     return KESTRIOAVI_OUT_OF_MEMORY;

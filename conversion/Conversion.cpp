@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 
 #include "bitmap/BmpRowReader.h"
+#include "conversion/AviFileLayout.h"
+#include "conversion/ConversionState.h"
 #include "conversion/CrossFadeFrames.h"
 #include "conversion/FramePlan.h"
 #include "conversion/ImageList.h"
@@ -20,24 +23,38 @@
 namespace kestrio {
 namespace {
 
-// Keeps every size field of the file within 32 bits.
-constexpr std::uint64_t kMaxRiffSize = std::uint64_t{2048} * 1024 * 1024;
-
 ConversionResult resultOf(BmpFault fault) {
   return fault == BmpFault::outOfMemory ? ConversionResult::outOfMemory : ConversionResult::systemFailure;
 }
 
-// The frames of one run of a fade, each between beginFrame() and
-// endFrame(), blended here or ahead by the caller's helpers.
-template <typename BeginFrame, typename EndFrame>
-void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, FadeAhead* ahead,
-                  const BeginFrame& beginFrame, const EndFrame& endFrame) {
+// Opens every frame in the file's layout and tells the caller of it.
+class FrameWriter {
+ public:
+  FrameWriter(AviOutput& out, const AviFileLayout& layout, const AviStreamParams& params, const ToolPolicies& policies)
+      : out_(out), layout_(layout), params_(params), policies_(policies) {}
+
+  void begin() { layout_.writeBeforeFrame(out_, written_); }
+  void end() {
+    ++written_;
+    if (policies_.progress) policies_.progress(written_, params_);
+  }
+
+ private:
+  AviOutput& out_;
+  const AviFileLayout& layout_;
+  const AviStreamParams& params_;
+  const ToolPolicies& policies_;
+  std::int32_t written_ = 0;
+};
+
+// The frames of one run of a fade, blended here or ahead by the caller's helpers.
+void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, FadeAhead* ahead, FrameWriter& writer) {
   const std::int32_t blended = run.firstStep == 0 ? run.frames - 1 : run.frames;  // step 0 needs no blend
   if (ahead == nullptr || !ahead->takes(blended)) {
     for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
-      beginFrame();
+      writer.begin();
       frames.writeFrame(out, run.firstStep + i, run.stepCount);
-      endFrame();
+      writer.end();
     }
     return;
   }
@@ -48,104 +65,53 @@ void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, 
   ahead->begin(frames, run.firstStep, run.frames, run.stepCount);
   for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
     const std::uint8_t* blendedFrame = ahead->next();
-    beginFrame();
+    writer.begin();
     frames.writeBlendedFrame(out, blendedFrame);
-    endFrame();
+    writer.end();
   }
 }
 
-// Headers, every frame of the plan, and the index. Stops at the first failed
-// write, which the caller learns from out.failed(), or at the first image
-// that the system failed to read, which it returns.
-BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const ConversionRequest& request,
-                        const AviStreamParams& params, const OpenDmlLayout* openDml, AviOutput& out) {
-  if (openDml != nullptr) {
-    openDml->writeHeaders(out);
-  } else {
-    writeAviHeaders(out, params);
-  }
+// Headers, every frame of the plan, and the index, in one loop over the
+// plan's runs: each image's rows come from its row source, and the fade
+// buffers are the one cache of images that a later run shows again. Stops
+// at the first failed write, which the caller learns from out.failed(), or
+// at the first image that the system failed to read, which it returns.
+BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const ToolPolicies& policies,
+                        const AviStreamParams& params, const AviFileLayout& layout, AviOutput& out) {
+  layout.writeHeaders(out);
+  FrameWriter writer(out, layout, params, policies);
+  FadeBuffers buffers;
   BmpFault fault = BmpFault::none;
-  std::int32_t written = 0;
-  const auto beginFrame = [&] {
-    if (openDml != nullptr) openDml->writeBeforeFrame(out, written);
-  };
-  const auto endFrame = [&] {
-    ++written;
-    if (request.progress) request.progress(written, params);
-  };
-  // Every image of a run goes through the two frame-layout buffers, kept
-  // from run to run: read from its BMP file, or made by the caller.
-  FadeBuffers fadeBuffers;
-  // An image that the caller made and a later run shows too: the last
-  // pair's next image, or an image held before it fades.
-  std::optional<BitmapImage> carried;
-  std::size_t carriedImage = 0;
-  const auto made = [&](std::size_t image) {
-    if (carried && carriedImage == image) {
-      BitmapImage reused = std::move(*carried);
-      carried.reset();
-      return reused;
-    }
-    BmpRowReader reader = entries.open(image);
-    return request.loadImage(reader, FrameSize{params.frameWidth, params.frameHeight}, fault);
-  };
   const auto& runs = plan.runs();
   for (std::size_t r = 0; r < runs.size() && !out.failed() && fault == BmpFault::none; ++r) {
     const FrameRun& run = runs[r];
-    if (request.loadImage) {
-      BitmapImage current = made(run.image);
-      if (fault != BmpFault::none) break;
-      if (run.fades()) {
-        BitmapImage next = made(run.image + 1);
-        if (fault != BmpFault::none) break;
-        CrossFadeFrames frames(current, next, params, fadeBuffers);
-        writeFadeRun(out, frames, run, request.fadeAhead, beginFrame, endFrame);
-        carried = std::move(next);
-        carriedImage = run.image + 1;
-      } else {
-        for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
-          beginFrame();
-          writeFrameChunk(out, current, params);
-          endFrame();
-        }
-        carried = std::move(current);
-        carriedImage = run.image;
-      }
-      continue;
-    }
     if (run.fades()) {
-      CrossFadeFrames frames(entries, run.image, run.image + 1, params, fadeBuffers);
+      CrossFadeFrames frames(entries, run.image, run.image + 1, params, buffers);
       fault = frames.fault();
-      if (fault != BmpFault::none) break;
-      writeFadeRun(out, frames, run, request.fadeAhead, beginFrame, endFrame);
+      if (fault == BmpFault::none) writeFadeRun(out, frames, run, policies.fadeAhead, writer);
       continue;
     }
     const bool neededAgain = r + 1 < runs.size() && runs[r + 1].image == run.image;
-    if (run.frames == 1 && !neededAgain && !fadeBuffers.holds(entries.name(run.image))) {
+    if (run.frames == 1 && !neededAgain && !buffers.holds(entries.name(run.image))) {
       // A frame of its own needs no picture in memory.
-      BmpRowReader reader = entries.open(run.image);
-      beginFrame();
-      fault = writeFrameChunkFromBmp(out, reader, params);
-      endFrame();
+      const EntryRows rows = entries.rows(run.image, FrameSize{params.frameWidth, params.frameHeight});
+      writer.begin();
+      fault = writeFrameChunkFromRows(out, *rows.rows, params);
+      writer.end();
       continue;
     }
     // Held still: read once, and carried into the fade that follows; or
     // already in memory from the fade before.
-    const CrossFadeFrames held(entries, run.image, params, fadeBuffers);
+    const CrossFadeFrames held(entries, run.image, params, buffers);
     fault = held.fault();
-    if (fault != BmpFault::none) break;
-    for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
-      beginFrame();
+    for (std::int32_t i = 0; i < run.frames && !out.failed() && fault == BmpFault::none; ++i) {
+      writer.begin();
       held.writeHeldFrame(out);
-      endFrame();
+      writer.end();
     }
   }
   if (out.failed() || fault != BmpFault::none) return fault;
-  if (openDml != nullptr) {
-    openDml->writeEnd(out);
-  } else {
-    writeAviIndex(out, params);
-  }
+  layout.writeEnd(out);
   return fault;
 }
 
@@ -179,101 +145,128 @@ std::optional<std::string> inputAt(const ConversionRequest& request, const Conve
   return std::nullopt;
 }
 
-ConversionOutcome convert(const ConversionRequest& request) {
-  ConversionOutcome outcome;
-  auto fail = [&outcome](ConversionResult result) {
-    outcome.result = result;
-    return outcome;
-  };
+// AVI 1.0 up to its size limit; past it, where the caller asks, OpenDML as
+// far as its segments can index; otherwise nothing.
+struct ChosenLayout {
+  std::unique_ptr<AviFileLayout> layout;
+  std::uint32_t openDmlSegments = 0;
+};
+ChosenLayout chooseLayout(const AviStreamParams& params, bool openDmlPastLimit) {
+  if (computeRiffSize(params) <= avi::kMaxRiffSize) return {std::make_unique<Avi1Layout>(params)};
+  std::optional<OpenDmlLayout> openDml;
+  if (openDmlPastLimit) openDml = OpenDmlLayout::plan(params);
+  if (!openDml) return {};
+  const std::uint32_t segments = openDml->segmentCount();
+  return {std::make_unique<OpenDmlLayout>(std::move(*openDml)), segments};
+}
 
+// Everything the file is planned from, before any output is touched.
+struct ConversionPlan {
   ConversionState state;
+  std::optional<ImageEntries> entries;
+  std::optional<FramePlan> frames;
+  AviStreamParams params;
+  ChosenLayout layout;
+};
+
+// The names, the rate, the frame size, the frames and the layout, or the
+// result that refuses the call.
+std::optional<ConversionResult> planConversion(const ConversionRequest& request, const ToolPolicies& policies,
+                                               ConversionPlan& plan) {
+  ConversionState& state = plan.state;
+  AviStreamParams& params = plan.params;
   if (request.inBetweenCount != 0) state.inBetweenCount = std::max(request.inBetweenCount, 1);
-
   std::optional<std::vector<std::string>> names =
-      request.imageNames != nullptr ? std::optional(*request.imageNames) : readImageList(request.listPath);
-  if (!names && errno == ENOMEM) return fail(ConversionResult::outOfMemory);
-  if (!names || names->empty()) return fail(ConversionResult::listUnusable);
+      policies.imageNames != nullptr ? std::optional(*policies.imageNames) : readImageList(request.listPath);
+  if (!names && errno == ENOMEM) return ConversionResult::outOfMemory;
+  if (!names || names->empty()) return ConversionResult::listUnusable;
   state.imageNames = std::move(*names);
-  const std::uint64_t imageCount = state.imageNames.size();
-  state.imageCount =
-      static_cast<std::int32_t>(std::min<std::uint64_t>(imageCount, std::numeric_limits<std::int32_t>::max()));
 
-  if (request.frameRateHundredths <= 0) return fail(ConversionResult::badFrameRate);
-  state.frameRate = static_cast<double>(request.frameRateHundredths) * 0.01;
-  if (!request.holdAndFade) state.frameRate *= static_cast<double>(state.inBetweenCount);
-  outcome.params.frameRate = state.frameRate;
+  if (request.frameRateHundredths <= 0) return ConversionResult::badFrameRate;
+  params.frameRate = static_cast<double>(request.frameRateHundredths) * 0.01;
+  if (!policies.holdAndFade) params.frameRate *= static_cast<double>(state.inBetweenCount);
   // Above a million frames a second the frame time is below the one
   // microsecond that the headers count in: the file would state none.
-  if (computeMicrosPerFrame(state.frameRate) == 0) return fail(ConversionResult::badFrameRate);
+  if (computeMicrosPerFrame(params.frameRate) == 0) return ConversionResult::badFrameRate;
 
   // The first entry fixes the frame size from its headers alone, so a frame
   // too large to write is refused before any pixel memory is touched; its
   // reader is kept for the first frame.
-  ImageEntries entries(state.imageNames, request.openImage, request.refusedEntry);
+  ImageEntries& entries =
+      plan.entries.emplace(state.imageNames, policies.openImage, policies.refusedEntry, policies.makeImage);
   BmpSize frameSize;
-  if (request.frameSize) {
-    frameSize = BmpSize{request.frameSize->width, request.frameSize->height};
+  if (policies.frameSize) {
+    frameSize = BmpSize{*policies.frameSize};
   } else {
     BmpRowReader first = entries.open(0);
     frameSize = frameSizeOf(first.report());
     entries.keep(0, std::move(first));
   }
-  if (frameSize.fault != BmpFault::none) return fail(resultOf(frameSize.fault));
-  state.frameWidth = frameSize.width;
-  state.frameHeight = frameSize.height;
+  if (frameSize.fault != BmpFault::none) return resultOf(frameSize.fault);
+  params.frameWidth = frameSize.width;
+  params.frameHeight = frameSize.height;
 
-  const FramePlan plan = request.holdAndFade ? FramePlan::holdAndFade(imageCount, request.holdAndFade->holdFrames,
-                                                                      request.holdAndFade->fadeFrames)
-                                             : FramePlan::withInBetweens(imageCount, state.inBetweenCount);
-  const std::uint64_t frameCount = plan.frameCount();
-  if (frameCount == 0 || frameCount > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    return fail(ConversionResult::tooLarge);  // every frame adds at least 28 bytes
+  const std::size_t imageCount = state.imageNames.size();
+  const FramePlan& frames =
+      plan.frames.emplace(policies.holdAndFade ? FramePlan::holdAndFade(imageCount, policies.holdAndFade->holdFrames,
+                                                                        policies.holdAndFade->fadeFrames)
+                                               : FramePlan::withInBetweens(imageCount, state.inBetweenCount));
+  if (frames.frameCount() == 0 || frames.frameCount() > std::uint64_t{std::numeric_limits<std::int32_t>::max()}) {
+    return ConversionResult::tooLarge;  // every frame adds at least 28 bytes
   }
-  AviStreamParams& params = outcome.params;
-  params.frameWidth = state.frameWidth;
-  params.frameHeight = state.frameHeight;
-  params.frameCount = static_cast<std::int32_t>(frameCount);
-  params.frameRate = state.frameRate;
-  params.frameBytes = computeFrameBytes(state.frameWidth, state.frameHeight);
-  const std::uint64_t riffSize = computeRiffSize(params);
-  std::optional<OpenDmlLayout> openDml;
-  if (riffSize > kMaxRiffSize) {
-    if (request.openDmlPastLimit) openDml = OpenDmlLayout::plan(params);
-    if (!openDml) return fail(ConversionResult::tooLarge);
-  }
+  params.frameCount = static_cast<std::int32_t>(frames.frameCount());
+  params.frameBytes = computeFrameBytes(params.frameWidth, params.frameHeight);
+  plan.layout = chooseLayout(params, policies.openDmlPastLimit);
+  if (!plan.layout.layout) return ConversionResult::tooLarge;
+  return refusalBeforeWriting(entries, policies.refusedEntries);
+}
 
-  if (const std::optional<ConversionResult> refusal = refusalBeforeWriting(entries, request.refusedEntries)) {
-    return fail(*refusal);
+ConversionOutcome convert(const ConversionRequest& request, const ToolPolicies& policies) {
+  ConversionOutcome outcome;
+  ConversionPlan plan;
+  const std::optional<ConversionResult> refusal = planConversion(request, policies, plan);
+  outcome.params = plan.params;
+  if (refusal) {
+    outcome.result = *refusal;
+    return outcome;
   }
 
   platform::FileHandle file;
-  std::FILE* stream = request.aviStream;
+  std::FILE* stream = policies.aviStream;
   if (stream == nullptr) {
-    if (std::optional<std::string> input = inputAt(request, state)) {
+    if (std::optional<std::string> input = inputAt(request, plan.state)) {
       outcome.clashingInput = std::move(*input);
-      return fail(ConversionResult::cannotCreate);
+      outcome.result = ConversionResult::cannotCreate;
+      return outcome;
     }
     file = platform::openByWidePath(request.aviPath, "wb");
-    if (!file) return fail(ConversionResult::cannotCreate);
+    if (!file) {
+      outcome.result = ConversionResult::cannotCreate;
+      return outcome;
+    }
     stream = file.get();
   }
   AviOutput out(stream);
-  const BmpFault fault = writeAllFrames(entries, plan, request, params, openDml ? &*openDml : nullptr, out);
+  const BmpFault fault = writeAllFrames(*plan.entries, *plan.frames, policies, plan.params, *plan.layout.layout, out);
 
   bool written = out.flush();
   written = (file ? platform::closeChecked(file) : platform::flushStream(stream)) && written;
-  if (fault != BmpFault::none) return fail(resultOf(fault));
-  if (!written) return fail(ConversionResult::writeFailed);
-  outcome.fileBytes = openDml ? openDml->fileBytes() : riffSize + 8;
-  outcome.openDmlSegments = openDml ? openDml->segmentCount() : 0;
+  if (fault != BmpFault::none) {
+    outcome.result = resultOf(fault);
+  } else if (!written) {
+    outcome.result = ConversionResult::writeFailed;
+  } else {
+    outcome.fileBytes = plan.layout.layout->fileBytes();
+    outcome.openDmlSegments = plan.layout.openDmlSegments;
+  }
   return outcome;
 }
 
 }  // namespace
 
-ConversionOutcome convertImageList(const ConversionRequest& request) {
+ConversionOutcome convertImageList(const ConversionRequest& request, const ToolPolicies& policies) {
   try {
-    return convert(request);
+    return convert(request, policies);
   } catch (const std::bad_alloc&) {
     // Whatever was open is closed on the way out; a file already created is
     // left as it is, as after a failed write.

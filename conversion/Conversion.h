@@ -9,9 +9,8 @@
 
 #include "KESTRIOAVI.h"
 #include "bitmap/BmpFault.h"
+#include "bitmap/FrameSize.h"
 #include "conversion/AviWriter.h"
-#include "conversion/ConversionState.h"
-#include "conversion/CrossFadeFrames.h"
 #include "conversion/FadeAhead.h"
 #include "conversion/ImageEntries.h"
 
@@ -44,20 +43,18 @@ struct HoldAndFade {
   std::int32_t fadeFrames = 0;
 };
 
-struct FrameSize {
-  std::int32_t width = 1;
-  std::int32_t height = 1;
-};
-
+// What the library's call asks: its four arguments.
 struct ConversionRequest {
-  const wchar_t* aviPath = nullptr;  // the file to create, unless aviStream is given
-  std::FILE* aviStream = nullptr;    // an open output that stays open (a pipe, say)
+  const wchar_t* aviPath = nullptr;  // the file to create, unless the policies give an open output
   const wchar_t* listPath = nullptr;
   std::int32_t frameRateHundredths = 2500;
   std::int32_t inBetweenCount = 0;
+};
 
-  // What the tool asks beyond the library's call; the defaults are the
-  // library's behaviour.
+// What the tool asks beyond the library's call; the defaults are the
+// library's behaviour.
+struct ToolPolicies {
+  std::FILE* aviStream = nullptr;                        // an open output that stays open (a pipe, say)
   const std::vector<std::string>* imageNames = nullptr;  // the entries, read by the caller (listPath: not read)
   std::optional<HoldAndFade> holdAndFade;                // instead of the in-between count, at the rate as given
   std::optional<FrameSize> frameSize;                    // instead of the first image's
@@ -68,10 +65,10 @@ struct ConversionRequest {
   // a white pixel unless `refusedEntries` stops the conversion first.
   RefusedEntry refusedEntry;
   RefusedEntries refusedEntries = RefusedEntries::becomeWhitePixels;
-  // Makes every image from its opened reader instead of streaming the
-  // frames from it (to fit it to the frame, say). It sets `fault` where the
-  // system failed the read, as the reader does, and the conversion stops there.
-  std::function<BitmapImage(BmpRowReader& reader, FrameSize frame, BmpFault& fault)> loadImage;
+  // Makes every image from its opened reader instead of taking its rows
+  // as they are (fits it to the frame, say). Where it sets the image's
+  // fault, as the reader does, the conversion stops there.
+  ImageMaker makeImage;
   // Called after every frame written, with what the file states.
   std::function<void(std::int32_t framesWritten, const AviStreamParams& params)> progress;
   // Blends fade steps ahead on the caller's threads; unset, the conversion
@@ -90,6 +87,6 @@ struct ConversionOutcome {
 // The whole conversion: list, frame size, size limit, then headers, frames
 // and index in one forward pass. It works only on what it owns, so any
 // number of calls may run at once, each on its own output.
-ConversionOutcome convertImageList(const ConversionRequest& request);
+ConversionOutcome convertImageList(const ConversionRequest& request, const ToolPolicies& policies = {});
 
 }  // namespace kestrio

@@ -7,14 +7,11 @@
 namespace kestrio {
 
 // What one conversion works from. Every call makes its own and keeps it to
-// itself, so calls from several threads at once never meet.
+// itself, so calls from several threads at once never meet. The frame's
+// size and rate, once known, are the file's: they live in AviStreamParams.
 struct ConversionState {
   std::int32_t inBetweenCount = 1;  // frames per listed image when a next one follows
-  std::int32_t frameWidth = 1;      // the first image's size
-  std::int32_t frameHeight = 1;
-  std::int32_t imageCount = 0;
   std::vector<std::string> imageNames;
-  double frameRate = -1.0;  // frames per second; none yet
 };
 
 }  // namespace kestrio

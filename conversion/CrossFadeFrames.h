@@ -8,12 +8,14 @@
 #include "conversion/AviWriter.h"
 #include "conversion/CrossFadeKernels.h"
 #include "conversion/ImageEntries.h"
+#include "conversion/RowSource.h"
 
 namespace kestrio {
 
-// What one conversion's cross-fades keep from pair to pair: the two images
-// in frame layout, so no pair pays for fresh memory, and the kernel of
-// each step.
+// What one conversion keeps from run to run: the two images of the last
+// run in frame layout, whichever row source they came from, so no pair pays
+// for fresh memory and no image a later run shows is read or made again;
+// and the kernel of each step.
 class FadeBuffers {
  public:
   // Whether a buffer holds the entry's rows, so that it need not be read again.
@@ -22,12 +24,11 @@ class FadeBuffers {
  private:
   friend class CrossFadeFrames;
   // An entry that a buffer holds in its own frame layout, with its size as
-  // readBmp would leave it and the reader's verdict on it.
+  // its rows gave it and the reader's verdict on it.
   struct Held {
     bool held = false;
     std::string entry;
-    std::int32_t width = 1;
-    std::int32_t height = 1;
+    FrameSize size;
     BmpReport report;
     bool is(const std::string& name) const { return held && entry == name; }
   };
@@ -38,13 +39,14 @@ class FadeBuffers {
   StepKernels kernels_;
 };
 
-// The frames that lead from one BMP entry to the next, written straight into
-// frame chunks: byte for byte writeFrameChunk of what crossFade makes of the
-// two images that readBmp loads. Each image is read once, into the frame's
-// own layout (blue, green, red, bottom row first, rows padded) and only as
-// far as the frame shows it: the current image's covered rows and columns,
-// and of the next image the rows and columns that crossFade's edge rule
-// takes for them. Each step then blends the two buffers byte by byte.
+// The frames that lead from one entry to the next, written straight into
+// frame chunks: byte for byte the frame chunks of what the cross-fade makes
+// of the two images, pixel by pixel. Each image's rows are read once, from its
+// row source, into the frame's own layout (blue, green, red, bottom row
+// first, rows padded) and only as far as the frame shows them: the current
+// image's covered rows and columns, and of the next image the rows and
+// columns that crossFade's edge rule takes for them. Each step then blends
+// the two buffers byte by byte.
 class CrossFadeFrames {
  public:
   CrossFadeFrames(ImageEntries& entries, std::size_t current, std::size_t next, const AviStreamParams& params,
@@ -53,10 +55,6 @@ class CrossFadeFrames {
   // read into the buffers once for all of its frames and for a pair that
   // starts with it.
   CrossFadeFrames(ImageEntries& entries, std::size_t held, const AviStreamParams& params, FadeBuffers& buffers);
-  // The same frames of two images already in memory (loaded and fitted by
-  // the tool, say), read the same way.
-  CrossFadeFrames(const BitmapImage& current, const BitmapImage& next, const AviStreamParams& params,
-                  FadeBuffers& buffers);
 
   // Set when the system failed a read of either image: the frames are then
   // not the images', and the conversion must stop rather than write them.
@@ -79,19 +77,11 @@ class CrossFadeFrames {
   void writeHeldFrame(AviOutput& out) const { writeBlendedFrame(out, currentBytes()); }
 
  private:
-  struct Size {
-    std::int32_t width = 1;
-    std::int32_t height = 1;
-  };
-  class FileRows;
-  class ImageRows;
   // The entry's own rows into the current buffer, unless a buffer holds them.
-  Size takeOwnRows(ImageEntries& entries, std::size_t entry);
-  template <typename Rows>
-  Size readOwnRows(Rows& reader, std::vector<std::uint8_t>& rows);
-  // Returns the next image's size as readBmp would leave it.
-  template <typename Rows>
-  Size readSampledRows(Rows& reader, Size current, std::vector<std::uint8_t>& rows);
+  FrameSize takeOwnRows(ImageEntries& entries, std::size_t entry);
+  FrameSize readOwnRows(RowSource& rows, std::vector<std::uint8_t>& buffer);
+  // Returns the next image's size as its rows gave it.
+  FrameSize readSampledRows(RowSource& rows, FrameSize current, std::vector<std::uint8_t>& buffer);
   void noteFault(BmpFault fault) {
     if (fault_ == BmpFault::none) fault_ = fault;
   }

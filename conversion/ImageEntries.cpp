@@ -4,8 +4,13 @@
 
 namespace kestrio {
 
-ImageEntries::ImageEntries(const std::vector<std::string>& names, ImageOpener opener, RefusedEntry refused)
-    : names_(names), opener_(std::move(opener)), refused_(std::move(refused)), told_(names.size(), false) {}
+ImageEntries::ImageEntries(const std::vector<std::string>& names, ImageOpener opener, RefusedEntry refused,
+                           ImageMaker maker)
+    : names_(names),
+      opener_(std::move(opener)),
+      refused_(std::move(refused)),
+      maker_(std::move(maker)),
+      told_(names.size(), false) {}
 
 BmpRowReader ImageEntries::open(std::size_t entry) {
   if (kept_ && keptEntry_ == entry) {
@@ -17,6 +22,13 @@ BmpRowReader ImageEntries::open(std::size_t entry) {
   BmpRowReader reader(opener_ ? opener_(names_[entry]) : openBmpFile(path));
   note(entry, reader.report());
   return reader;
+}
+
+EntryRows ImageEntries::rows(std::size_t entry, FrameSize frame) {
+  BmpRowReader reader = open(entry);
+  const BmpReport report = reader.report();
+  if (maker_) return {std::make_unique<MadeImageRows>(maker_(reader, frame)), report};
+  return {std::make_unique<BmpEntryRows>(std::move(reader)), report};
 }
 
 void ImageEntries::keep(std::size_t entry, BmpRowReader reader) {

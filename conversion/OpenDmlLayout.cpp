@@ -8,25 +8,13 @@ namespace {
 
 using avi::chunkBytes;
 
-constexpr std::uint8_t kIndexOfIndexes = 0x00;  // AVI_INDEX_OF_INDEXES
-constexpr std::uint8_t kIndexOfChunks = 0x01;   // AVI_INDEX_OF_CHUNKS
+// Each segment more costs the first one a 16-byte "indx" entry, so the
+// count settles in a round or two; the bound only makes sure the loop ends.
 constexpr std::uint32_t kMaxPlanRounds = 64;
-
-// The header list holds one "indx" entry per segment, so its size and the
-// first segment's room for frames depend on each other.
-std::uint64_t streamListSize(std::uint64_t segments) {
-  return avi::kFourCCBytes + chunkBytes(avi::kStreamHeaderBytes) + chunkBytes(avi::kStreamFormatBytes) +
-         avi::kChunkHeaderBytes + avi::kIndexHeaderBytes + avi::kSuperIndexEntryBytes * segments;
-}
-
-std::uint64_t headerListSize(std::uint64_t segments) {
-  return avi::kFourCCBytes + chunkBytes(avi::kMainHeaderBytes) + avi::kChunkHeaderBytes + streamListSize(segments) +
-         chunkBytes(avi::kOdmlListSize);
-}
 
 // The first segment up to its first frame chunk.
 std::uint64_t headerBytes(std::uint64_t segments) {
-  return avi::kSegmentOpeningBytes + avi::kChunkHeaderBytes + headerListSize(segments) + avi::kMoviOpeningBytes;
+  return avi::kSegmentOpeningBytes + chunkBytes(avi::headerListSize(segments)) + avi::kMoviOpeningBytes;
 }
 
 std::uint64_t standardIndexChunkBytes(std::uint64_t frames) {
@@ -92,7 +80,7 @@ std::int32_t OpenDmlLayout::framesIn(std::uint32_t segment) const {
 }
 
 std::uint32_t OpenDmlLayout::headerListSize() const {
-  return static_cast<std::uint32_t>(kestrio::headerListSize(segmentCount_));
+  return static_cast<std::uint32_t>(avi::headerListSize(segmentCount_));
 }
 
 std::uint32_t OpenDmlLayout::standardIndexBytes(std::uint32_t segment) const {
@@ -127,12 +115,12 @@ void OpenDmlLayout::writeHeaders(AviOutput& out) const {
   writeListHeader(out, "LIST", headerListSize(), "hdrl");
   // The main header counts the first segment's frames, "dmlh" the whole file's.
   writeMainHeader(out, p, static_cast<std::uint32_t>(firstFrames_));
-  writeListHeader(out, "LIST", static_cast<std::uint32_t>(streamListSize(segmentCount_)), "strl");
+  writeListHeader(out, "LIST", static_cast<std::uint32_t>(avi::streamListSize(segmentCount_)), "strl");
   writeStreamHeader(out, p);
   writeStreamFormat(out, p);
 
   writeChunkHeader(out, "indx", avi::kIndexHeaderBytes + avi::kSuperIndexEntryBytes * segmentCount_);
-  writeIndexHeader(out, 4, kIndexOfIndexes, segmentCount_);
+  writeIndexHeader(out, avi::kSuperIndexEntryBytes / 4, avi::kIndexOfIndexes, segmentCount_);
   for (int reserved = 0; reserved < 3; ++reserved) writeU32(out, 0);  // dwReserved
   for (std::uint32_t segment = 0; segment < segmentCount_; ++segment) {
     const std::uint64_t frames = static_cast<std::uint64_t>(framesIn(segment));
@@ -162,7 +150,7 @@ void OpenDmlLayout::writeSegmentOpening(AviOutput& out, std::uint32_t segment) c
 void OpenDmlLayout::writeSegmentClose(AviOutput& out, std::uint32_t segment) const {
   const auto frames = framesIn(segment);
   writeChunkHeader(out, "ix00", standardIndexBytes(segment) - avi::kChunkHeaderBytes);
-  writeIndexHeader(out, 2, kIndexOfChunks, static_cast<std::uint32_t>(frames));
+  writeIndexHeader(out, avi::kStandardIndexEntryBytes / 4, avi::kIndexOfChunks, static_cast<std::uint32_t>(frames));
   const std::uint64_t base = moviTypeOffset(segment);
   writeU64(out, base);  // qwBaseOffset
   writeU32(out, 0);     // dwReserved

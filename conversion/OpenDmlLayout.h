@@ -3,27 +3,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "conversion/AviFileLayout.h"
 #include "conversion/AviLayout.h"
-#include "conversion/AviWriter.h"
 
 namespace kestrio {
-
-namespace avi {
-// The OpenDML (AVI 2.0) pieces of fixed size.
-inline constexpr std::uint32_t kIndexHeaderBytes = 24;        // wLongsPerEntry to dwReserved, or qwBaseOffset in ix00
-inline constexpr std::uint32_t kSuperIndexEntryBytes = 16;    // qwOffset, dwSize, dwDuration
-inline constexpr std::uint32_t kStandardIndexEntryBytes = 8;  // dwOffset, dwSize
-inline constexpr std::uint32_t kExtendedHeaderBytes = 248;    // "dmlh": dwTotalFrames and 61 reserved
-inline constexpr std::uint32_t kOdmlListSize = kFourCCBytes + chunkBytes(kExtendedHeaderBytes);
-// A "RIFF" chunk opened by its form type and a "movi" list opened by its type.
-inline constexpr std::uint32_t kSegmentOpeningBytes = kChunkHeaderBytes + kFourCCBytes;
-inline constexpr std::uint32_t kMoviOpeningBytes = kChunkHeaderBytes + kFourCCBytes;
-// The largest RIFF chunk, header included: old readers stop at 1 GiB.
-inline constexpr std::uint64_t kSegmentLimit = std::uint64_t{1} << 30;
-
-static_assert(kOdmlListSize == 4 + 8 + 248);
-static_assert(kIndexHeaderBytes == 2 + 1 + 1 + 4 + 4 + 3 * 4);
-}  // namespace avi
 
 // An OpenDML file of equal frames: a first "RIFF AVI " segment and "RIFF AVIX"
 // segments of at most 1 GiB, each a "movi" list of frames closed by its own
@@ -31,7 +14,7 @@ static_assert(kIndexHeaderBytes == 2 + 1 + 1 + 4 + 4 + 3 * 4);
 // first segment also carrying an "idx1" for readers of AVI 1.0. Every frame
 // has the same size, so every offset is known before the first byte and the
 // file goes out front to back.
-class OpenDmlLayout {
+class OpenDmlLayout final : public AviFileLayout {
  public:
   // Nullopt when no layout fits: a frame too large for a segment, or more
   // segments than the first one has room to list.
@@ -42,15 +25,15 @@ class OpenDmlLayout {
   std::int32_t firstFrameOf(std::uint32_t segment) const;
   std::int32_t framesIn(std::uint32_t segment) const;
   std::uint64_t segmentOffset(std::uint32_t segment) const;  // of its "RIFF"
-  std::uint64_t fileBytes() const;
+  std::uint64_t fileBytes() const override;
 
   // From "RIFF" to the first "movi" type code, every size already known.
-  void writeHeaders(AviOutput& out) const;
+  void writeHeaders(AviOutput& out) const override;
   // Before frame `frame`: the close of the segment before it and the opening
   // of a new one, where a segment ends there.
-  void writeBeforeFrame(AviOutput& out, std::int32_t frame) const;
+  void writeBeforeFrame(AviOutput& out, std::int32_t frame) const override;
   // The last segment's close.
-  void writeEnd(AviOutput& out) const;
+  void writeEnd(AviOutput& out) const override;
 
  private:
   OpenDmlLayout(const AviStreamParams& params, std::int32_t firstFrames, std::int32_t laterFrames,

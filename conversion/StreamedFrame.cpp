@@ -4,24 +4,20 @@
 
 namespace kestrio {
 
-BmpFault writeFrameChunkFromBmp(AviOutput& out, BmpRowReader& reader, const AviStreamParams& p) {
-  if (!reader.accepted()) {
-    const BmpFault fault = reader.report().fault;
-    if (fault != BmpFault::none) return fault;
-    writeFrameChunk(out, BitmapImage{}, p);  // a failed load leaves one white pixel
-    return BmpFault::none;
-  }
+BmpFault writeFrameChunkFromRows(AviOutput& out, RowSource& rows, const AviStreamParams& p) {
+  if (rows.fault() != BmpFault::none) return rows.fault();
   const auto rowBytes = static_cast<std::size_t>(computeFrameRowBytes(p.frameWidth));
   writeFrameChunkHeader(out, p);
-  const std::int32_t coveredRows = std::min(reader.height(), p.frameHeight);
-  const std::int32_t coveredColumns = std::min(reader.width(), p.frameWidth);
+  const FrameSize size = rows.size();
+  const std::int32_t coveredRows = std::min(size.height, p.frameHeight);
+  const std::int32_t coveredColumns = std::min(size.width, p.frameWidth);
   const std::size_t pixelBytes = 3 * static_cast<std::size_t>(coveredColumns);
   for (std::int32_t stored = 0; stored < coveredRows; ++stored) {
-    reader.readRow(FrameRowOutput{out, static_cast<std::uint64_t>(coveredColumns)});
+    rows.writeRow(out, coveredColumns);
     out.writeZeros(rowBytes - pixelBytes);
   }
   out.writeZeros(rowBytes * static_cast<std::size_t>(p.frameHeight - coveredRows));
-  return reader.report().fault;
+  return rows.fault();
 }
 
 }  // namespace kestrio

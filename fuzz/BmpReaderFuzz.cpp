@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <memory>
 
-#include "bitmap/BitmapImage.h"
 #include "bitmap/BmpRowReader.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/BitmapImage.h"
 
 namespace {
 
+using kestrio::BgraPixel;
 using kestrio::BitmapImage;
-using kestrio::RgbaPixel;
 using kestrio::fuzzing::require;
 
-bool samePixel(const RgbaPixel& a, const RgbaPixel& b) {
+bool samePixel(const BgraPixel& a, const BgraPixel& b) {
   return a.blue == b.blue && a.green == b.green && a.red == b.red && a.alpha == b.alpha;
 }
 
@@ -48,7 +48,7 @@ void checkInvariants(const BitmapImage& image) {
   for (std::int32_t row = 0; row < image.getHeight(); ++row) {
     const auto pixels = image.storedRow(row);
     require(pixels.size() == static_cast<std::size_t>(image.getWidth()), "every row is complete");
-    for (const RgbaPixel& p : pixels) sum += p.blue + p.green + p.red + p.alpha;
+    for (const BgraPixel& p : pixels) sum += p.blue + p.green + p.red + p.alpha;
   }
   require(sum + 1 != 0, "the grid is readable");
 }
@@ -72,7 +72,7 @@ void checkFrameRows(kestrio::fuzzing::Bytes bytes, const BitmapImage& image, std
     reader.readRow(kestrio::FrameRow{frameRow.data(), columns});
     const auto pixels = image.storedRow(stored);
     for (std::uint64_t x = 0; x < columns; ++x) {
-      const RgbaPixel& p = pixels[x];
+      const BgraPixel& p = pixels[x];
       require(frameRow[3 * x] == p.blue && frameRow[3 * x + 1] == p.green && frameRow[3 * x + 2] == p.red,
               "a frame row is the loaded image's row");
     }
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a load keeps the header's depth");
   } else {
     require(fresh.getWidth() == 1 && fresh.getHeight() == 1, "a failed load leaves 1 x 1");
-    const RgbaPixel& p = fresh.pixelAt(0, 0);
+    const BgraPixel& p = fresh.pixelAt(0, 0);
     require(p.blue == 255 && p.green == 255 && p.red == 255, "a failed load leaves a white pixel");
   }
 

@@ -104,12 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryOutput output;
   require(output.stream != nullptr, "the memory output opens");
   kestrio::ConversionRequest request;
-  request.imageNames = &*entries;
-  request.aviStream = output.stream;
-  request.openImage = [&parts](const std::string& name) { return openPart(parts, name); };
   request.frameRateHundredths = static_cast<std::int8_t>(data[0]);
   request.inBetweenCount = static_cast<std::int8_t>(data[1]) % 5;
-  const kestrio::ConversionOutcome outcome = kestrio::convertImageList(request);
+  kestrio::ToolPolicies policies;
+  policies.imageNames = &*entries;
+  policies.aviStream = output.stream;
+  policies.openImage = [&parts](const std::string& name) { return openPart(parts, name); };
+  const kestrio::ConversionOutcome outcome = kestrio::convertImageList(request, policies);
 
   using kestrio::ConversionResult;
   const ConversionResult result = outcome.result;

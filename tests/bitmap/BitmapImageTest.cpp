@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bitmap/BitmapImage.h"
+#include "tests/support/BitmapImage.h"
 #include "tests/support/BmpTestFiles.h"
 #include "tests/support/Matchers.h"
 
@@ -56,7 +56,7 @@ TEST(BitmapImage, SetSizeWhitensEveryPixelEvenAtTheSameSize) {
   for (std::int32_t i = 0; i < 4; ++i) image.pixelAt(i % 2, i / 2) = bgra(1, 2, 3, 4);
   ASSERT_TRUE(image.setBitDepth(8));
   ASSERT_TRUE(image.setSize(2, 2));
-  EXPECT_EQ(testing::pixelsOf(image), std::vector<RgbaPixel>(4, kWhitePixel));
+  EXPECT_EQ(testing::pixelsOf(image), std::vector<BgraPixel>(4, kWhitePixel));
   EXPECT_EQ(image.getBitDepth(), 8);  // depth and palette stay
   EXPECT_EQ(image.palette().size(), 256u);
 }

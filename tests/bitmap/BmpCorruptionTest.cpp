@@ -104,11 +104,11 @@ TEST_P(EverySample, EveryCutKeepsWhatArrived) {
     }
     // Low depths repeat the last byte or word after the end: pixels at the
     // same place in a byte that never arrived all look alike.
-    std::map<std::int32_t, RgbaPixel> repeated;
+    std::map<std::int32_t, BgraPixel> repeated;
     for (std::int32_t stored = 0; stored < image.getHeight(); ++stored) {
       for (std::int32_t x = 0; x < image.getWidth(); ++x) {
         const auto [first, last] = layout.bytesOf(x, stored);
-        const RgbaPixel& pixel = image.storedRow(stored)[static_cast<std::size_t>(x)];
+        const BgraPixel& pixel = image.storedRow(stored)[static_cast<std::size_t>(x)];
         if (last < end) {
           EXPECT_EQ(pixel, whole_.storedRow(stored)[static_cast<std::size_t>(x)]) << x << ", " << stored;
         } else if (first >= end && direct) {
@@ -164,7 +164,7 @@ TEST_P(EverySample, EverySingleByteCorruptionIsReadByTheRules) {
       // A palette or pixel byte changes only the pixels that use it.
       for (std::int32_t stored = 0; stored < image.getHeight(); ++stored) {
         for (std::int32_t x = 0; x < image.getWidth(); ++x) {
-          const RgbaPixel& before = whole_.storedRow(stored)[static_cast<std::size_t>(x)];
+          const BgraPixel& before = whole_.storedRow(stored)[static_cast<std::size_t>(x)];
           if (image.storedRow(stored)[static_cast<std::size_t>(x)] == before) continue;
           if (position < layout.offBits) {
             const std::int64_t entry = (position - layout.paletteStart) / 4;

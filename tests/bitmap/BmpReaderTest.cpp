@@ -13,13 +13,13 @@ using testing::encodeBmp;
 using testing::pixelsOf;
 using testing::withMasks;
 using Bytes = std::vector<std::uint8_t>;
-using Pixels = std::vector<RgbaPixel>;
+using Pixels = std::vector<BgraPixel>;
 
-const RgbaPixel W = kWhitePixel;
-const RgbaPixel K = kBlackPixel;
+const BgraPixel W = kWhitePixel;
+const BgraPixel K = kBlackPixel;
 
-BmpLayout withPalette(BmpLayout layout, std::vector<RgbaPixel> entries) {
-  for (const RgbaPixel& p : entries) layout.palette.push_back({p.blue, p.green, p.red, p.alpha});
+BmpLayout withPalette(BmpLayout layout, std::vector<BgraPixel> entries) {
+  for (const BgraPixel& p : entries) layout.palette.push_back({p.blue, p.green, p.red, p.alpha});
   return layout;
 }
 
@@ -35,7 +35,7 @@ void expectReset(const BitmapImage& image) {
   EXPECT_EQ(image.pixelAt(0, 0), W);
 }
 
-const RgbaPixel red = bgra(0, 0, 255), green = bgra(0, 255, 0), blue = bgra(255, 0, 0), grey = bgra(9, 9, 9);
+const BgraPixel red = bgra(0, 0, 255), green = bgra(0, 255, 0), blue = bgra(255, 0, 0), grey = bgra(9, 9, 9);
 
 struct DepthCase {
   const char* name;
@@ -126,8 +126,8 @@ TEST(BmpReader, PaletteCountAndGapComeFromOffBits) {
     BitmapImage image;
     ASSERT_TRUE(files.load(image, file));
     EXPECT_EQ(image.palette().size(), entries);
-    const RgbaPixel third = entries > 3 ? bgra(3, 3, 3) : K;
-    const RgbaPixel past = entries > 200 ? bgra(200, 200, 200) : K;
+    const BgraPixel third = entries > 3 ? bgra(3, 3, 3) : K;
+    const BgraPixel past = entries > 200 ? bgra(200, 200, 200) : K;
     EXPECT_EQ(pixelsOf(image), (Pixels{third, past}));
   }
 }
@@ -230,7 +230,7 @@ TEST(BmpReader, FilesThatAreNotThereOrNotBmp) {
 TEST(BmpReader, FilesCutShortKeepWhatArrived) {
   // 2 × 2, 24 bits: rows of 6 data and 2 padding bytes, bottom row first.
   const Bytes whole = encodeBmp(BmpLayout(2, 2, 24, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}));
-  const RgbaPixel cutPixel{4, 5, 255, 0};  // two of its three bytes arrived
+  const BgraPixel cutPixel{4, 5, 255, 0};  // two of its three bytes arrived
   struct Case {
     std::size_t length;
     bool accepted;
@@ -265,9 +265,9 @@ TEST(BmpReader, LowDepthsRepeatTheLastByteOrWordAfterTheEnd) {
     std::size_t keepRowBytes;  // of the stored rows
     Pixels expected;           // top row first
   };
-  const std::vector<RgbaPixel> four{red, green, blue, grey};
-  const RgbaPixel first = bgra(0x0A * 8, 0, 248);  // 0x7C0A
-  const RgbaPixel mixed = bgra(0x0B * 8, 0, 248);  // low byte 0x0B, high byte kept: 0x7C0B
+  const std::vector<BgraPixel> four{red, green, blue, grey};
+  const BgraPixel first = bgra(0x0A * 8, 0, 248);  // 0x7C0A
+  const BgraPixel mixed = bgra(0x0B * 8, 0, 248);  // low byte 0x0B, high byte kept: 0x7C0B
   for (const Case& c : std::vector<Case>{
            // 8 bits, 2 × 2: the first row arrives, the second repeats its last byte.
            {"bits8", withPalette(BmpLayout(2, 2, 8, {1, 2, 0, 0, 3, 3, 0, 0}), four), 2, {blue, blue, green, blue}},

@@ -1,12 +1,16 @@
 // The bmp2avi tool as a person runs it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/conversion/ConversionFixture.h"
+#include "tests/support/Checksum.h"
 #include "tests/support/Processes.h"
 
 namespace kestrio {
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
 using testing::runCommand;
 using testing::shellQuoted;
 
@@ -275,6 +279,81 @@ TEST_F(Bmp2aviTool, FitsMixedOrientationsIntoTheFrame) {
                        Case{1, 32, 18, 127, 127}, Case{1, 5, 18, 0, 127}, Case{1, 32, 1, 127, 0}}) {
     EXPECT_EQ(red(c.frame, c.x, c.y), c.red) << c.frame << " at " << c.x << ", " << c.y;
     EXPECT_EQ(green(c.frame, c.x, c.y), c.green) << c.frame << " at " << c.x << ", " << c.y;
+  }
+}
+
+// A --fit video of every depth, both orientations, squares, pictures scaled
+// down and up, one of the frame's own size and one cut short, held and
+// faded, against the bytes recorded before the fit was rebuilt: any change
+// to the resampling or its rounding shows in the checksum.
+TEST_F(Bmp2aviTool, FitsEveryKindOfImageToTheRecordedBytes) {
+#ifndef KESTRIO_HAVE_FIT
+  GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
+#endif
+  struct Picture {
+    std::int32_t width, height;
+    std::uint16_t bitCount;
+    std::size_t keptBytes;  // 0: the whole file
+  };
+  const Picture pictures[] = {{61, 23, 24, 0},
+                              {13, 37, 8, 0},
+                              {17, 17, 4, 0},
+                              {90, 30, 32, 0},
+                              {7, 5, 1, 0},
+                              {40, 30, 16, 0},
+                              {50, 50, 24, 54 + 150 * 20 + 77}};
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < std::size(pictures); ++k) {
+    const Picture& p = pictures[k];
+    std::vector<std::uint8_t> bytes = testing::encodeBmp(testing::patterned(p.width, p.height, p.bitCount, k + 1));
+    if (p.keptBytes > 0) bytes.resize(p.keptBytes);
+    names.push_back(path(std::to_string(k) + ".bmp"));
+    testing::writeFileBytes(names.back(), bytes);
+  }
+  std::string arguments =
+      "--fit --size 40x30 --fps 4 --hold 0.25 --fade 0.5 --threads 1 -o " + shellQuoted(path("fit.avi"));
+  for (const std::string& name : names) arguments.append(" ").append(shellQuoted(name));
+  const auto result = run(arguments);
+  ASSERT_EQ(result.exitStatus, 0) << result.output;
+  const auto avi = testing::readFileBytes(path("fit.avi"));
+  char recorded[64];
+  std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", avi.size(),
+                static_cast<unsigned long long>(testing::fnv1a64(avi)));
+  EXPECT_EQ(avi.size(), 69088u) << recorded;
+  EXPECT_EQ(testing::fnv1a64(avi), 0x1872C32F5DCF064Bu) << recorded;
+}
+
+// Files of a few hundred bytes that declare grids far wider or larger than
+// the frame: the resampler never sees more than its int arithmetic takes,
+// and the memory follows the frame (the child gets 256 MiB of address
+// space), not the declared grid. 100 black pixels, then white beyond the end.
+TEST_F(Bmp2aviTool, FitsDeclaredGridsOfAnySizeWithinTheFramesMemory) {
+#ifndef KESTRIO_HAVE_FIT
+  GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer reserves far more address space
+#else
+  const std::string limit = "ulimit -v 262144; ";
+#endif
+  struct Case {
+    std::int32_t width, height;
+  };
+  for (const Case c : {Case{1 << 27, 1}, Case{1 << 28, 1}, Case{1 << 29, 1}, Case{1 << 30, 1}, Case{32768, 32768}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string image = writeBmp("huge.bmp", testing::BmpLayout(c.width, c.height, 24, Bytes(300, 0)));
+    ASSERT_EQ(testing::readFileBytes(image).size(), 354u);
+    const auto result = runCommand(limit + shellQuoted(BMP2AVI_TOOL_PATH) + " -y --fit --size 64x64 -o " +
+                                   shellQuoted(path("huge.avi")) + " " + shellQuoted(image) + " 2>&1");
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_NE(result.output.find(": 1 frames, 64 x 64, "), std::string::npos) << result.output;
+    const auto frame = testing::frameAt(testing::readFileBytes(path("huge.avi")), 0, 64 * 64 * 3);
+    // Stored rows, bottom first: a one-row picture is a strip across the
+    // middle, on black; a square one fills the frame.
+    const std::size_t middle = 31 * 64 * 3 + 32 * 3;
+    EXPECT_EQ(frame.at(middle), 255);
+    EXPECT_EQ(frame.at(middle + 2), 255);
+    EXPECT_EQ(frame.at(63 * 64 * 3), c.height == 1 ? 0 : 255);
   }
 }
 

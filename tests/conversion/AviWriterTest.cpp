@@ -3,6 +3,7 @@
 #include "conversion/AviWriter.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpTestFiles.h"
+#include "tests/support/FrameChunkOfImage.h"
 
 namespace kestrio {
 namespace {

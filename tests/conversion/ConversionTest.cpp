@@ -36,7 +36,7 @@ TEST(CrossFade, TruncatesTheExactDoubleBlend) {
     next.pixelAt(0, 0) = {c.v, c.v, c.v, 22};
     output.pixelAt(0, 0).alpha = 33;
     EXPECT_TRUE(crossFade(current, next, c.step, c.count, output));
-    EXPECT_EQ(output.pixelAt(0, 0), (RgbaPixel{c.expected, c.expected, c.expected, 33}))
+    EXPECT_EQ(output.pixelAt(0, 0), (BgraPixel{c.expected, c.expected, c.expected, 33}))
         << int{c.u} << " to " << int{c.v} << " at " << c.step << "/" << c.count;
   }
 }
@@ -142,20 +142,21 @@ TEST_F(Conversion, OpensEachImageOnceAndTellsEachRefusalOnce) {
       std::vector<std::size_t> refused;
       const std::wstring avi = testing::wideFromUtf8(path("out.avi"));
       ConversionRequest request;
-      request.imageNames = names;
       request.aviPath = avi.c_str();
       request.inBetweenCount = c.inBetween;
-      request.holdAndFade = c.holdAndFade;
-      request.frameSize = c.frameSize;
-      request.openImage = [&opened](const std::string& name) {
+      ToolPolicies policies;
+      policies.imageNames = names;
+      policies.holdAndFade = c.holdAndFade;
+      policies.frameSize = c.frameSize;
+      policies.openImage = [&opened](const std::string& name) {
         ++opened[name];
         return openBmpFile(name.c_str());
       };
-      request.refusedEntry = [&refused](std::size_t entry, const BmpReport& report) {
+      policies.refusedEntry = [&refused](std::size_t entry, const BmpReport& report) {
         EXPECT_EQ(report.verdict, BmpVerdict::notOpened);
         refused.push_back(entry);
       };
-      ASSERT_EQ(convertImageList(request).result, ConversionResult::written);
+      ASSERT_EQ(convertImageList(request, policies).result, ConversionResult::written);
       if (names == &images) {
         EXPECT_EQ(opened, (std::map<std::string, int>{{images[0], 1}, {images[1], 1}, {images[2], 1}}));
         EXPECT_TRUE(refused.empty());

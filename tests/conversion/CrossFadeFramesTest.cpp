@@ -3,6 +3,7 @@
 #include "conversion/CrossFadeFrames.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/FrameChunkOfImage.h"
 #include "tests/support/ReferenceCrossFade.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -63,8 +64,21 @@ void expectFramesOfCrossFade(const std::string& current, const std::string& next
   const std::vector<std::string> names{current, next};
   ImageEntries entries(names, {}, {});
   CrossFadeFrames frames(entries, 0, 1, p, buffers);
+  // As the tool fades images it made itself: the two in memory, in the
+  // order the fade asks for them.
+  std::vector<const BitmapImage*> made{&from, &to};
+  ImageEntries madeEntries(names, {}, {}, [&made](BmpRowReader&, FrameSize) {
+    const BitmapImage& image = *made.front();
+    made.erase(made.begin());
+    MadeImage bgr{{image.getWidth(), image.getHeight()}, {}};
+    for (std::int32_t stored = 0; stored < image.getHeight(); ++stored) {
+      for (const BgraPixel& pixel : image.storedRow(stored))
+        bgr.bgr.insert(bgr.bgr.end(), {pixel.blue, pixel.green, pixel.red});
+    }
+    return bgr;
+  });
   FadeBuffers ownBuffers;
-  CrossFadeFrames fromImages(from, to, p, ownBuffers);  // as the tool fades images it loaded itself
+  CrossFadeFrames fromImages(madeEntries, 0, 1, p, ownBuffers);
   for (const auto& stepOfCount : kSteps) {
     const std::int32_t step = stepOfCount.first, count = stepOfCount.second;  // captured below
     BitmapImage output;

@@ -2,6 +2,7 @@
 
 #include "conversion/FramePlan.h"
 #include "tests/conversion/ConversionFixture.h"
+#include "tests/support/FrameChunkOfImage.h"
 #include "tests/support/ReferenceCrossFade.h"
 
 namespace kestrio {
@@ -52,13 +53,14 @@ TEST_F(HoldAndFadeConversion, FramesAreTheHeldImagesAndTheReferenceBlend) {
   request.listPath = listPath.c_str();
   request.aviPath = aviPath.c_str();
   request.frameRateHundredths = 1000;
-  request.holdAndFade = HoldAndFade{2, 3};
+  ToolPolicies policies;
+  policies.holdAndFade = HoldAndFade{2, 3};
   std::vector<std::int32_t> reported;
-  request.progress = [&reported](std::int32_t done, const AviStreamParams& params) {
+  policies.progress = [&reported](std::int32_t done, const AviStreamParams& params) {
     EXPECT_EQ(params.frameCount, 2 + 3 + 2 + 3 + 2);
     reported.push_back(done);
   };
-  const ConversionOutcome outcome = convertImageList(request);
+  const ConversionOutcome outcome = convertImageList(request, policies);
   ASSERT_EQ(outcome.result, ConversionResult::written);
   EXPECT_EQ(outcome.params.frameCount, 12);
   EXPECT_EQ(outcome.params.frameRate, 10.0);  // the rate as given, not multiplied

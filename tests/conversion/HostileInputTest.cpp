@@ -23,7 +23,7 @@ using testing::BmpLayout;
 using testing::encodeBmp;
 using testing::pixelsOf;
 using Bytes = std::vector<std::uint8_t>;
-using Pixels = std::vector<RgbaPixel>;
+using Pixels = std::vector<BgraPixel>;
 
 std::int64_t peakKiB() {
   rusage usage{};
@@ -205,8 +205,8 @@ TEST(HostileHeaders, AConversionHoldsNoMoreThanTheFrameShows) {
 }
 
 TEST(HostileHeaders, OffsetsPalettesAndMasksOutOfShape) {
-  const RgbaPixel K = kBlackPixel, W = kWhitePixel;
-  const RgbaPixel red = bgra(0, 0, 255), green = bgra(0, 255, 0);
+  const BgraPixel K = kBlackPixel, W = kWhitePixel;
+  const BgraPixel red = bgra(0, 0, 255), green = bgra(0, 255, 0);
   auto file = [](std::int32_t width, std::uint16_t bitCount, Bytes tables, std::int32_t offBits, Bytes rows,
                  std::uint32_t compression = 0, std::uint32_t clrUsed = 0) {
     BmpLayout layout(width, 1, bitCount);

@@ -6,6 +6,7 @@
 #include "conversion/OpenDmlLayout.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/AviWalker.h"
+#include "tests/support/FrameChunkOfImage.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio {

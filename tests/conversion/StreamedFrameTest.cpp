@@ -4,6 +4,7 @@
 #include "conversion/StreamedFrame.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/BmpFileWriter.h"
+#include "tests/support/FrameChunkOfImage.h"
 #include "tests/support/SampleBmps.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -27,8 +28,8 @@ void expectSameFrames(const std::string& path, std::int32_t w, std::int32_t h, c
     const Bytes fromImage =
         testing::bytesWrittenBy([&](platform::BufferedOutput& out) { writeFrameChunk(out, image, p); });
     const Bytes streamed = testing::bytesWrittenBy([&](platform::BufferedOutput& out) {
-      BmpRowReader reader(path.c_str());
-      writeFrameChunkFromBmp(out, reader, p);
+      BmpEntryRows rows{BmpRowReader(path.c_str())};
+      writeFrameChunkFromRows(out, rows, p);
     });
     ASSERT_EQ(streamed, fromImage) << what << " in a " << p.frameWidth << " x " << p.frameHeight << " frame";
   }

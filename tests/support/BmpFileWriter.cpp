@@ -105,6 +105,21 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+BmpLayout patterned(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t seed) {
+  BmpLayout layout(width, height, bitCount);
+  layout.rows = testing::packRows(width, height, bitCount, [seed](std::int32_t x, std::int32_t y) {
+    const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+    return (ux * 2654435761u) ^ (uy * 40503u) ^ (seed * 0x9E3779B9u) ^ ((ux + uy) << 11);
+  });
+  if (bitCount <= 8) {
+    for (std::uint32_t i = 0; i < (1u << bitCount); ++i) {
+      layout.palette.push_back({static_cast<std::uint8_t>(i * 37 + seed), static_cast<std::uint8_t>(i * 91),
+                                static_cast<std::uint8_t>(255 - i * 13), static_cast<std::uint8_t>(i)});
+    }
+  }
+  return layout;
+}
+
 BmpLayout headerLayout(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t compression,
                        std::uint32_t infoSize) {
   BmpLayout layout(width, height, bitCount);

@@ -49,6 +49,10 @@ BmpLayout withMasks(BmpLayout layout, std::uint32_t red, std::uint32_t green, st
 std::vector<std::uint8_t> packRows(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
                                    const std::function<std::uint32_t(std::int32_t, std::int32_t)>& valueAt);
 
+// A picture that differs in every channel from pixel to pixel and from seed
+// to seed, with a full palette of its own at the palette depths.
+BmpLayout patterned(std::int32_t width, std::int32_t height, std::uint16_t bitCount, std::uint32_t seed);
+
 // Bytes per stored row, padding included.
 std::size_t storedRowBytes(std::int32_t width, std::uint16_t bitCount);
 

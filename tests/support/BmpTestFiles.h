@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/BitmapImage.h"
+#include "tests/support/BitmapImage.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio::testing {
 
-inline RgbaPixel bgra(std::uint8_t blue, std::uint8_t green, std::uint8_t red, std::uint8_t alpha = 0) {
-  return RgbaPixel{blue, green, red, alpha};
+inline BgraPixel bgra(std::uint8_t blue, std::uint8_t green, std::uint8_t red, std::uint8_t alpha = 0) {
+  return BgraPixel{blue, green, red, alpha};
 }
 
 // The pixels of an image row by row from the top, as tests state them.
-inline std::vector<RgbaPixel> pixelsOf(const BitmapImage& image) {
-  std::vector<RgbaPixel> pixels;
+inline std::vector<BgraPixel> pixelsOf(const BitmapImage& image) {
+  std::vector<BgraPixel> pixels;
   for (std::int32_t y = 0; y < image.getHeight(); ++y) {
     for (std::int32_t x = 0; x < image.getWidth(); ++x) pixels.push_back(image.pixelAt(x, y));
   }

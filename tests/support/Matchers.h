@@ -2,12 +2,12 @@
 
 #include <ostream>
 
-#include "bitmap/RgbaPixel.h"
+#include "tests/support/BgraPixel.h"
 
 namespace kestrio {
 
 // Lets GoogleTest print pixels in failure messages.
-inline std::ostream& operator<<(std::ostream& out, const RgbaPixel& p) {
+inline std::ostream& operator<<(std::ostream& out, const BgraPixel& p) {
   return out << "(b" << int{p.blue} << " g" << int{p.green} << " r" << int{p.red} << " a" << int{p.alpha} << ")";
 }
 

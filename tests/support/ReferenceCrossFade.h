@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "bitmap/BitmapImage.h"
 #include "conversion/ChannelBlend.h"
+#include "tests/support/BitmapImage.h"
 
 namespace kestrio::testing {
 
@@ -19,9 +19,9 @@ inline bool crossFade(const BitmapImage& current, const BitmapImage& next, std::
   const ChannelBlend blend(step, stepCount);
   for (std::int32_t y = 0; y < output.getHeight(); ++y) {
     for (std::int32_t x = 0; x < output.getWidth(); ++x) {
-      const RgbaPixel& u = current.pixelAt(x, y);
-      const RgbaPixel& v = next.pixelAt(x, y);
-      RgbaPixel& to = output.pixelAt(x, y);
+      const BgraPixel& u = current.pixelAt(x, y);
+      const BgraPixel& v = next.pixelAt(x, y);
+      BgraPixel& to = output.pixelAt(x, y);
       to.red = blend(u.red, v.red);
       to.green = blend(u.green, v.green);
       to.blue = blend(u.blue, v.blue);
