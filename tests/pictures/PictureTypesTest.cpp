@@ -98,7 +98,7 @@ class PictureTypesTest : public ::testing::TestWithParam<TypedDocument> {
   }
 };
 
-class ThumbnailsTest : public ::testing::Test {
+class TypedPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const auto why = whyNotMade("mixed.odp")) GTEST_SKIP() << *why;
@@ -168,7 +168,7 @@ TEST_P(PictureTypesTest, ManifestNamesEachFileItsHashAndWhereItIsUsed) {
 
 // The preview an .odp keeps is left out and counted, and written, marked,
 // with --thumbnails; --list writes nothing and lists the same.
-TEST_F(ThumbnailsTest, OnlyWhenAskedAndListWritesNothing) {
+TEST_F(TypedPicturesTest, ThumbnailsOnlyWhenAskedAndListWritesNothing) {
   const std::string deck = testing::shellQuoted(typesFolder("mixed.odp"));
   testing::ScratchFolder plain;
   const testing::ToolRun written = testing::runTool(EXTRACTPPT_TOOL, plain.path(), "--all " + deck + " p-");
@@ -187,6 +187,33 @@ TEST_F(ThumbnailsTest, OnlyWhenAskedAndListWritesNothing) {
   EXPECT_NE(thumbnails.out.find(" (thumbnail): PNG, "), std::string::npos) << thumbnails.out;
   EXPECT_NE(thumbnails.out.find("'Thumbnails/thumbnail.png'"), std::string::npos) << thumbnails.out;
 }
+
+#if KESTRIO_HAVE_JSON
+// Raw bytes name no member and no slide: a photo and a PNG placed in filler.
+TEST_F(TypedPicturesTest, RawBytesHaveNoSourceAndNoSlides) {
+  testing::ScratchFolder out;
+  Bytes raw(3000, 0x20);
+  for (const char* name : {"photo.jpg", "alpha.png"}) {
+    const Bytes picture = testing::readFileBytes(typesFolder(name));
+    raw.insert(raw.end(), picture.begin(), picture.end());
+    raw.insert(raw.end(), 1000, 0x20);
+  }
+  testing::writeFileBytes(out.file("raw.bin"), raw);
+  const testing::ToolRun tool = testing::runTool(EXTRACTPPT_TOOL, out.path(), "--all --json raw.bin p-");
+  ASSERT_EQ(tool.exitStatus, 0) << tool.error;
+  const nlohmann::json manifest = nlohmann::json::parse(tool.out);
+  ASSERT_EQ(manifest.size(), 2u) << tool.out;
+  EXPECT_EQ(manifest[0].at("type"), "JPEG");
+  EXPECT_EQ(manifest[0].at("offset"), 3000);
+  EXPECT_EQ(manifest[1].at("type"), "PNG");
+  EXPECT_EQ(manifest[1].at("file"), "p-2.png");
+  EXPECT_EQ(manifest[1].at("width"), 200);
+  for (const nlohmann::json& picture : manifest) {
+    EXPECT_TRUE(picture.at("source").is_null());
+    EXPECT_EQ(picture.at("slides"), nlohmann::json::array());
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(LibreOffice, PictureTypesTest, ::testing::ValuesIn(kTypedDocuments), [](const auto& info) {
   std::string name = info.param.name;
