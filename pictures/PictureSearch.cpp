@@ -53,15 +53,18 @@ void markSlides(std::span<const std::uint8_t> document, std::size_t prefixLength
   }
 }
 
-// Where each picture of a container's own members is used, as its texts say.
-void markUse(const UseTexts& texts, std::size_t prefixLength, std::vector<Picture>& pictures) {
-  if (texts.empty()) return;
-  if (const auto document = texts.find(kPresentationStream); document != texts.end()) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(document->second.data());
-    markSlides(std::span(bytes, document->second.size()), prefixLength, pictures);
-    return;
-  }
-  const auto use = pictureUse(texts);
+// What a container says of where its pictures are used: a ZIP document's
+// texts, or a .ppt's PowerPoint Document stream.
+struct UseSources {
+  UseTexts texts;
+  std::vector<std::uint8_t> presentation;
+};
+
+// Where each picture of a container's own members is used, as it says.
+void markUse(const UseSources& sources, std::size_t prefixLength, std::vector<Picture>& pictures) {
+  if (!sources.presentation.empty()) markSlides(sources.presentation, prefixLength, pictures);
+  if (sources.texts.empty()) return;
+  const auto use = pictureUse(sources.texts);
   for (Picture& picture : pictures) {
     if (picture.stream.size() <= prefixLength) continue;
     const auto found = use.find(picture.stream.substr(prefixLength));
@@ -74,18 +77,20 @@ void search(std::span<const std::uint8_t> bytes, const std::string& stream, cons
   const ContainerKind kind = containerKind(bytes);
   if (kind != ContainerKind::none && depth < kDeepestContainer) {
     SearchResult inner;
-    UseTexts useTexts;
+    UseSources use;
     const std::optional<std::string> stopped =
         readContainer(bytes, kind, [&](const std::string& path, std::span<const std::uint8_t> child) {
-          const bool slides = kind == ContainerKind::compoundFile && path == kPresentationStream;
-          const bool says = kind == ContainerKind::zip && saysWherePicturesAreUsed(path);
-          if ((slides || says) && child.size() <= kLargestUseText) {
-            useTexts.emplace(path, std::string(child.begin(), child.end()));
+          if (child.size() <= kLargestUseText) {
+            if (kind == ContainerKind::compoundFile && path == kPresentationStream) {
+              use.presentation.assign(child.begin(), child.end());
+            } else if (kind == ContainerKind::zip && saysWherePicturesAreUsed(path)) {
+              use.texts.emplace(path, std::string(child.begin(), child.end()));
+            }
           }
           search(child, stream.empty() ? path : stream + "/" + path, path, depth + 1, options, inner);
         });
     if (!stopped) {
-      markUse(useTexts, stream.empty() ? 0 : stream.size() + 1, inner.pictures);
+      markUse(use, stream.empty() ? 0 : stream.size() + 1, inner.pictures);
       for (Picture& picture : inner.pictures) result.pictures.push_back(std::move(picture));
       for (std::string& warning : inner.warnings) result.warnings.push_back(std::move(warning));
       return;
