@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   const Bytes dib =
       joined({little(40, 4), little(2, 4), little(2, 4), little(1, 2), little(24, 2), Bytes(24, 0), Bytes(16, 0x7F)});
   const Bytes dibBlip = joined({little(0x7A80, 2), little(0xF01F, 2), little(17 + 56, 4), Bytes(17, 0xAB), dib});
-  const Bytes emf = joined({little(1, 4), little(88, 4), little(0, 8), little(99, 4), little(49, 4), Bytes(16, 0),
+  const Bytes emf = joined({little(1, 4), little(88, 4), Bytes(8, 0), little(99, 4), little(49, 4), Bytes(16, 0),
                             little(0x464D4520, 4), Bytes(44, 0), little(14, 4), little(20, 4), Bytes(12, 0)});
   const Bytes emfBlip = joined({little(0x3D40, 2),
                                 little(0xF01A, 2),
