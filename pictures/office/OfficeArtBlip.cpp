@@ -63,16 +63,24 @@ std::optional<BlipHeader> blipHeader(std::span<const std::uint8_t> bytes, std::s
 }
 
 // `size` bytes inflated from `deflated`; fewer when the data ends or breaks.
+// The output grows with what inflates, so a size the header states costs
+// nothing before the data comes.
 std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> deflated, std::uint32_t size) {
-  std::vector<std::uint8_t> out(size);
+  constexpr std::size_t kPiece = 1 << 20;
+  std::vector<std::uint8_t> out;
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return {};
+  if (inflateInit(&stream) != Z_OK) return out;
   stream.next_in = const_cast<Bytef*>(deflated.data());
   stream.avail_in = static_cast<uInt>(std::min<std::size_t>(deflated.size(), 0xFFFFFFFFu));
-  stream.next_out = out.data();
-  stream.avail_out = size;
-  inflate(&stream, Z_FINISH);
-  out.resize(size - stream.avail_out);
+  int status = Z_OK;
+  while (status == Z_OK && out.size() < size) {
+    const std::size_t done = out.size();
+    out.resize(done + std::min<std::size_t>(kPiece, size - done));
+    stream.next_out = out.data() + done;
+    stream.avail_out = static_cast<uInt>(out.size() - done);
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.resize(out.size() - stream.avail_out);
+  }
   inflateEnd(&stream);
   return out;
 }
