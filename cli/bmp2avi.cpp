@@ -78,7 +78,8 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   -q, --quiet           no progress line and no summary
   --threads N           threads in all for the cross-fade: N - 1 blend frames
                         ahead while one writes; the same bytes for any N
-                        (default 3; 1 blends and writes on one thread)
+                        (default 3, at most the usable cores; 1 blends and
+                        writes on one thread)
   --help                this text
   --version             the version
 
