@@ -26,6 +26,10 @@
 #ifdef KESTRIO_HAVE_FIT
 #  include "cli/ImageFit.h"
 #endif
+#ifdef KESTRIO_HAVE_AUDIO
+#  include "cli/AudioLength.h"
+#  include "cli/AudioTrack.h"
+#endif
 
 namespace {
 
@@ -60,6 +64,12 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
   --fit                 scale every image to fit the frame, keeping its aspect
                         ratio, centred on black
   --size WxH            the frame size (default: the first image's)
+  --audio FILE          music beside the frames (WAV, FLAC, Ogg Vorbis, MP3): a
+                        16-bit PCM stream of its sample rate and channels, cut
+                        at the video's end with a half-second fade-out, or
+                        followed by silence
+  --length-from-audio   spread the holds evenly so the video ends with the
+                        music (within a frame); --fade is kept
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
@@ -134,6 +144,8 @@ struct Options {
   bool overwrite = false;
   bool strict = false;
   bool quiet = false;
+  std::optional<std::string> audio;  // --audio FILE
+  bool lengthFromAudio = false;
   std::optional<std::string> output;  // from -o
   std::vector<std::string_view> positional;
 };
@@ -189,6 +201,12 @@ Stop takeArgument(Options& o, int& i, int argc, char** argv) {
     if (!o.size) return usageError("--size takes a width and height in pixels, such as 1920x1080");
   } else if (argument == "--fit") {
     o.fit = true;
+  } else if (argument == "--audio") {
+    const auto text = value();
+    if (!text) return usageError("--audio needs a sound file, such as music.flac");
+    o.audio = std::string(*text);
+  } else if (argument == "--length-from-audio") {
+    o.lengthFromAudio = true;
   } else if (argument == "--avi1") {
     o.avi1 = true;
   } else if (argument == "-y") {
@@ -223,6 +241,13 @@ Stop parseArguments(Options& o, int argc, char** argv) {
     return usageError(o.output ? "give the images after -o OUTPUT.avi" : "give the image list and the output file");
   }
   if ((o.hold || o.fade) && o.inBetweenGiven) return usageError("give --in-between or --hold and --fade, not both");
+  if (o.lengthFromAudio && !o.audio) return usageError("--length-from-audio needs --audio FILE");
+  if (o.lengthFromAudio && (o.hold || o.inBetweenGiven))
+    return usageError("--length-from-audio sets the holds; give it without --hold and --in-between");
+#ifndef KESTRIO_HAVE_AUDIO
+  if (o.audio)
+    return usageError("--audio is not available: this bmp2avi was built without libsndfile (Debian's libsndfile1-dev)");
+#endif
 #ifndef KESTRIO_HAVE_FIT
   if (o.fit)
     return usageError("--fit is not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
@@ -240,6 +265,8 @@ struct Job {
   std::wstring aviPath, listPath;  // what the request points at
   std::size_t unreadable = 0;
   std::unique_ptr<kestrio::cli::ProgressLine> progress;
+  std::unique_ptr<kestrio::AudioSamples> audio;
+  std::vector<std::int32_t> imageHolds;  // --length-from-audio's
 };
 
 // --hold and --fade as frames at the rate, once the rate is known.
@@ -318,6 +345,36 @@ Stop checkOutput(const Options& o, Job& job) {
   return std::nullopt;
 }
 
+#ifdef KESTRIO_HAVE_AUDIO
+// The music, opened (decoded first beside the output where its length is
+// only estimated) before the video's first byte, and with
+// --length-from-audio the holds that make the video as long as it.
+Stop openAudio(const Options& o, Job& job) {
+  if (!o.audio) return std::nullopt;
+  // Decoded beside the output, where there is room for the video; through a pipe, where the system keeps such files.
+  std::string scratch;
+  if (!job.toStandardOutput) scratch = std::filesystem::path(job.outputName).parent_path().string();
+  if (!job.toStandardOutput && scratch.empty()) scratch = ".";
+  auto opened = kestrio::cli::AudioTrack::open(*o.audio, scratch);
+  if (auto* why = std::get_if<std::string>(&opened)) return fail("cannot read the sound of " + *o.audio + ": " + *why);
+  auto track = std::move(std::get<std::unique_ptr<kestrio::cli::AudioTrack>>(opened));
+  if (o.lengthFromAudio) {
+    const std::int32_t fadeFrames = job.holdAndFade ? job.holdAndFade->fadeFrames : 0;
+    const auto holds = kestrio::cli::holdsForAudio(track->sampleCount(), track->format(),
+                                                   kestrio::computeMicrosPerFrame(o.rateHundredths * 0.01),
+                                                   job.names.size(), fadeFrames);
+    if (!holds) {
+      return fail("the music of " + *o.audio + " is too short to show every image for a frame besides the fades (or " +
+                  "longer than a video holds)");
+    }
+    job.imageHolds = *holds;
+    if (!job.holdAndFade) job.holdAndFade = kestrio::HoldAndFade{1, 0};
+  }
+  job.audio = std::move(track);
+  return std::nullopt;
+}
+#endif
+
 // How bmp2avi asks the conversion for its video: the one place that knows
 // the fields of the library's request and of the tool's policies.
 struct Asked {
@@ -334,6 +391,8 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
   policies.imageNames = &job.names;
   policies.aviStream = job.toStandardOutput ? stdout : nullptr;
   policies.holdAndFade = job.holdAndFade;
+  policies.imageHolds = job.imageHolds;
+  policies.audio = job.audio.get();
   policies.openDmlPastLimit = !o.avi1;
   policies.frameSize = o.size;
   policies.refusedEntries =
@@ -383,6 +442,13 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
     case ConversionResult::writeFailed:
       return "writing " + output + " failed (is the disk full?); the file is incomplete";
     case ConversionResult::outOfMemory: return "out of memory";
+    case ConversionResult::audioFailed:
+#ifdef KESTRIO_HAVE_AUDIO
+      return "reading the sound of " + o.audio.value_or("") + " failed (" +
+             static_cast<const kestrio::cli::AudioTrack&>(*job.audio).failure() + "); " + output + " is incomplete";
+#else
+      break;
+#endif
     case ConversionResult::entriesRefused:
       if (job.unreadable == job.names.size()) return "no entry of the list is a readable BMP file; nothing was written";
       return std::to_string(job.unreadable) + " of " + std::to_string(job.names.size()) +
@@ -425,6 +491,9 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   if (const Stop stop = frameHoldAndFade(o, job)) return *stop;
   if (const Stop stop = readEntries(o, job)) return *stop;
   if (const Stop stop = checkOutput(o, job)) return *stop;
+#ifdef KESTRIO_HAVE_AUDIO
+  if (const Stop stop = openAudio(o, job)) return *stop;
+#endif
 
   kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
   const Asked asked = makeRequest(o, job, fadeThreads);

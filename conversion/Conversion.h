@@ -10,6 +10,7 @@
 #include "KESTRIOAVI.h"
 #include "bitmap/BmpFault.h"
 #include "bitmap/FrameSize.h"
+#include "conversion/AudioSamples.h"
 #include "conversion/AviWriter.h"
 #include "conversion/FadeAhead.h"
 #include "conversion/ImageEntries.h"
@@ -28,6 +29,8 @@ enum class ConversionResult : std::int32_t {
   // The tool's refusal of an entry that cannot be read; the library's call
   // never asks for one, so hosts never see it.
   entriesRefused = -1,
+  // The tool's sound source failed a read; the file is incomplete.
+  audioFailed = -2,
 };
 
 // Which entries that cannot be read stop the conversion before anything is
@@ -57,6 +60,7 @@ struct ToolPolicies {
   std::FILE* aviStream = nullptr;                        // an open output that stays open (a pipe, say)
   const std::vector<std::string>* imageNames = nullptr;  // the entries, read by the caller (listPath: not read)
   std::optional<HoldAndFade> holdAndFade;                // instead of the in-between count, at the rate as given
+  std::vector<std::int32_t> imageHolds;                  // with holdAndFade: one per image, instead of its holdFrames
   std::optional<FrameSize> frameSize;                    // instead of the first image's
   bool openDmlPastLimit = false;                         // an OpenDML file instead of the refusal over 2048 MiB
   // Opens the entries; unset, they are files named by narrow paths.
@@ -74,6 +78,8 @@ struct ToolPolicies {
   // Blends fade steps ahead on the caller's threads; unset, the conversion
   // blends every frame as it writes it.
   FadeAhead* fadeAhead = nullptr;
+  // A second stream of sound beside the frames, as long as the video.
+  AudioSamples* audio = nullptr;
 };
 
 struct ConversionOutcome {

@@ -22,10 +22,15 @@ FramePlan FramePlan::withInBetweens(std::size_t images, std::int32_t inBetweenCo
 }
 
 FramePlan FramePlan::holdAndFade(std::size_t images, std::int32_t holdFrames, std::int32_t fadeFrames) {
+  return holdsAndFade(std::vector<std::int32_t>(images, holdFrames), fadeFrames);
+}
+
+FramePlan FramePlan::holdsAndFade(const std::vector<std::int32_t>& holdFrames, std::int32_t fadeFrames) {
   FramePlan plan;
+  const std::size_t images = holdFrames.size();
   plan.runs_.reserve(2 * images);
   for (std::size_t image = 0; image < images; ++image) {
-    plan.add({image, holdFrames, 0, 0});
+    plan.add({image, holdFrames[image], 0, 0});
     if (image + 1 < images && fadeFrames > 0) plan.add({image, fadeFrames, fadeFrames + 1, 1});
   }
   return plan;

@@ -34,6 +34,8 @@ class FramePlan {
   // fadeFrames / (fadeFrames + 1): the image before and after a fade is
   // never repeated inside it.
   static FramePlan holdAndFade(std::size_t images, std::int32_t holdFrames, std::int32_t fadeFrames);
+  // The same with a hold of its own for each image.
+  static FramePlan holdsAndFade(const std::vector<std::int32_t>& holdFrames, std::int32_t fadeFrames);
 
   const std::vector<FrameRun>& runs() const { return runs_; }
   // Counted in 64 bits: a plan may hold more frames than a file can.
