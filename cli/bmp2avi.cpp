@@ -352,9 +352,9 @@ Stop checkOutput(const Options& o, Job& job) {
 Stop openAudio(const Options& o, Job& job) {
   if (!o.audio) return std::nullopt;
   // Decoded beside the output, where there is room for the video; through a pipe, where the system keeps such files.
-  std::string scratch;
-  if (!job.toStandardOutput) scratch = std::filesystem::path(job.outputName).parent_path().string();
-  if (!job.toStandardOutput && scratch.empty()) scratch = ".";
+  std::filesystem::path folder = std::filesystem::path(job.outputName).parent_path();
+  if (folder.empty()) folder = std::filesystem::path(".");
+  const std::string scratch = job.toStandardOutput ? std::string() : folder.string();
   auto opened = kestrio::cli::AudioTrack::open(*o.audio, scratch);
   if (auto* why = std::get_if<std::string>(&opened)) return fail("cannot read the sound of " + *o.audio + ": " + *why);
   auto track = std::move(std::get<std::unique_ptr<kestrio::cli::AudioTrack>>(opened));
