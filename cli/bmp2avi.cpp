@@ -84,6 +84,8 @@ Examples:
     bmp2avi --fps 25 --hold 4 --fade 1.5 -o show.avi photos/*.bmp
   Photos of mixed sizes and orientations, fitted into full HD:
     bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi *.bmp
+  A slideshow as long as its music, each image held alike:
+    bmp2avi --fade 1 --length-from-audio --audio music.flac -o show.avi *.bmp
   Straight into an encoder, any length:
     bmp2avi --hold 3 --fade 1 -o - *.bmp | ffmpeg -i - -c:v libx264 show.mp4
 
