@@ -32,7 +32,7 @@ class AudioChunks {
   std::uint64_t samplesOf(std::uint64_t frame) const { return samplesBefore(frame + 1) - samplesBefore(frame); }
   std::uint64_t bytesOf(std::uint64_t frame) const { return samplesOf(frame) * format_.blockBytes(); }
   // No chunk holds more.
-  std::uint64_t largestBytes() const { return (perFrame_ + 1) * format_.blockBytes(); }
+  std::uint64_t largestBytes() const { return (perFrame_ + (remainder_ > 0 ? 1 : 0)) * format_.blockBytes(); }
 
  private:
   AudioFormat format_;

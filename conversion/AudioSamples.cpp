@@ -6,7 +6,7 @@
 namespace kestrio {
 namespace {
 
-// Bytes asked for at a time, well within the output's buffer: a chunk of a
+// Bytes asked for at a time, as the output's buffer allows: a chunk of a
 // long frame may hold millions of samples.
 constexpr std::uint64_t kPieceBytes = 65536;
 
@@ -16,7 +16,8 @@ bool writeAudioChunk(AviOutput& out, const AviStreamParams& params, std::int32_t
   writeAudioChunkHeader(out, params, frame);
   const std::uint16_t channels = params.audio->channels;
   std::uint64_t left = audioChunksOf(params).samplesOf(static_cast<std::uint64_t>(frame));
-  const std::uint64_t pieceSamples = kPieceBytes / params.audio->blockBytes();
+  // Claimed from the output's buffer, which holds a block of any channel count.
+  const std::uint64_t pieceSamples = std::min<std::uint64_t>(kPieceBytes, out.capacity()) / params.audio->blockBytes();
   std::vector<std::int16_t> piece(std::min(left, pieceSamples) * channels);
   bool read = true;
   while (left > 0 && !out.failed()) {

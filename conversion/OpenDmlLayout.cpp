@@ -95,17 +95,17 @@ std::uint32_t OpenDmlLayout::headerListSize() const {
 
 std::uint32_t OpenDmlLayout::streamCount() const { return params_.audio ? 2 : 1; }
 
-std::uint64_t OpenDmlLayout::audioChunksBytes(std::uint32_t segment) const {
-  if (!params_.audio) return 0;
-  const auto first = static_cast<std::uint64_t>(firstFrameOf(segment));
-  const auto frames = static_cast<std::uint64_t>(framesIn(segment));
+std::uint64_t OpenDmlLayout::chunksBytes(std::int32_t firstFrame, std::int32_t endFrame) const {
+  const auto first = static_cast<std::uint64_t>(firstFrame);
+  const auto frames = static_cast<std::uint64_t>(endFrame - firstFrame);
+  const std::uint64_t video = frames * (chunkBytes(0) + params_.frameBytes);
+  if (!params_.audio) return video;
   const AudioChunks audio = audioChunksOf(params_);
-  return frames * chunkBytes(0) + audio.bytesBefore(first + frames) - audio.bytesBefore(first);
+  return video + frames * chunkBytes(0) + audio.bytesBefore(first + frames) - audio.bytesBefore(first);
 }
 
 std::uint64_t OpenDmlLayout::moviChunksBytes(std::uint32_t segment) const {
-  return static_cast<std::uint64_t>(framesIn(segment)) * (chunkBytes(0) + params_.frameBytes) +
-         audioChunksBytes(segment);
+  return chunksBytes(firstFrameOf(segment), firstFrameOf(segment) + framesIn(segment));
 }
 
 std::uint32_t OpenDmlLayout::standardIndexBytes(std::uint32_t segment) const {
@@ -122,9 +122,14 @@ std::uint64_t OpenDmlLayout::segmentBytes(std::uint32_t segment) const {
   return avi::kSegmentOpeningBytes + avi::kMoviOpeningBytes + chunks;
 }
 
+// The segments between the first and this one differ only in their
+// chunks, the sound's lengths varying: their index and opening bytes are
+// alike, and their chunks add up in one sum.
 std::uint64_t OpenDmlLayout::segmentOffset(std::uint32_t segment) const {
   if (segment == 0) return 0;
-  return segmentBytes(0) + std::uint64_t{segment - 1} * segmentBytes(1);
+  const std::uint64_t framing = avi::kSegmentOpeningBytes + avi::kMoviOpeningBytes +
+                                std::uint64_t{streamCount()} * (segment > 1 ? standardIndexBytes(1) : 0);
+  return segmentBytes(0) + std::uint64_t{segment - 1} * framing + chunksBytes(firstFrames_, firstFrameOf(segment));
 }
 
 std::uint64_t OpenDmlLayout::moviTypeOffset(std::uint32_t segment) const {

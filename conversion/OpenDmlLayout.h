@@ -46,8 +46,9 @@ class OpenDmlLayout final : public AviFileLayout {
   std::uint64_t moviTypeOffset(std::uint32_t segment) const;
   std::uint32_t standardIndexBytes(std::uint32_t segment) const;  // an "ix00" or "ix01" chunk, header included
   std::uint32_t streamCount() const;
-  std::uint64_t audioChunksBytes(std::uint32_t segment) const;  // the sound's chunks, headers included
-  std::uint64_t moviChunksBytes(std::uint32_t segment) const;   // the frames' and the sound's
+  // The frames' chunks and the sound's that follow them, headers included.
+  std::uint64_t chunksBytes(std::int32_t firstFrame, std::int32_t endFrame) const;
+  std::uint64_t moviChunksBytes(std::uint32_t segment) const;
   void writeSuperIndex(AviOutput& out, std::uint32_t stream) const;
   void writeSegmentOpening(AviOutput& out, std::uint32_t segment) const;
   void writeSegmentClose(AviOutput& out, std::uint32_t segment) const;
