@@ -5,8 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "conversion/AudioChunks.h"
-
 namespace kestrio::cli {
 
 // --length-from-audio: the fewest frames whose time holds all of `samples`
@@ -14,7 +12,7 @@ namespace kestrio::cli {
 // less the fades, spread over the images' holds as evenly as whole frames
 // allow: hold k is floor((k + 1) × H / n) - floor(k × H / n). Nullopt when
 // the music is too short to give each image a frame of its own.
-std::optional<std::vector<std::int32_t>> holdsForAudio(std::uint64_t samples, const AudioFormat& format,
+std::optional<std::vector<std::int32_t>> holdsForAudio(std::uint64_t samples, std::uint32_t sampleRate,
                                                        std::uint32_t microsPerFrame, std::size_t images,
                                                        std::int32_t fadeFrames);
 

@@ -362,7 +362,7 @@ Stop openAudio(const Options& o, Job& job) {
   auto track = std::move(std::get<std::unique_ptr<kestrio::cli::AudioTrack>>(opened));
   if (o.lengthFromAudio) {
     const std::int32_t fadeFrames = job.holdAndFade ? job.holdAndFade->fadeFrames : 0;
-    const auto holds = kestrio::cli::holdsForAudio(track->sampleCount(), track->format(),
+    const auto holds = kestrio::cli::holdsForAudio(track->sampleCount(), track->format().sampleRate,
                                                    kestrio::computeMicrosPerFrame(o.rateHundredths * 0.01),
                                                    job.names.size(), fadeFrames);
     if (!holds) {
