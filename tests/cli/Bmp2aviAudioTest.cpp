@@ -191,6 +191,33 @@ TEST_F(Bmp2aviAudio, LengthFromAudioEndsTheShowWithTheMusic) {
   }
 }
 
+// Lossy music as people have it: an MP3, whose length libsndfile only
+// estimates and the tool therefore decodes first into an unnamed file
+// beside the output, and an Ogg Vorbis. The video is as long as the music
+// ffmpeg decodes, within the decoders' padding, and nothing is left behind.
+TEST_F(Bmp2aviAudio, TakesMp3AndOggVorbisAtTheirDecodedLength) {
+  const std::string wav = sound("lossy", 44100, 2, 3 * 44100);
+  for (const char* codec : {"libmp3lame", "libvorbis"}) {
+    SCOPED_TRACE(codec);
+    const std::string music = path(std::string("music.") + (codec == std::string("libvorbis") ? "ogg" : "mp3"));
+    const auto encoded =
+        runCommand("ffmpeg -v error -y -i " + shellQuoted(wav) + " -c:a " + codec + " " + shellQuoted(music) + " 2>&1");
+    if (encoded.exitStatus != 0) GTEST_SKIP() << "ffmpeg has no " << codec << ": " << encoded.output;
+    const std::string arguments = "--length-from-audio --audio " + shellQuoted(music) + " -o ";
+    for (const std::string& output : {path("lossy.avi"), std::string("-")}) {
+      const auto result = run("-y " + arguments + shellQuoted(output) + images_ + (output == "-" ? " >/dev/null" : ""));
+      ASSERT_EQ(result.exitStatus, 0) << result.output;
+    }
+    // 3 s at 25 frames a second, give or take the encoder's padding.
+    const Samples got = decoded(path("lossy.avi"));
+    EXPECT_GE(got.size() / 2, 3u * 44100 - 2000);
+    EXPECT_LE(got.size() / 2, 3u * 44100 + 4000);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".bmp2avi"), std::string::npos) << entry.path();
+    }
+  }
+}
+
 TEST_F(Bmp2aviAudio, SaysWhyWhenTheMusicCannotBeUsed) {
   const std::string shortMusic = sound("short", 8000, 1, 100);
   struct Case {
