@@ -252,12 +252,7 @@ TEST_F(Bmp2aviAudio, WritesTheRecordedBytes) {
                 shellQuoted(avi) + images_)
                 .exitStatus,
             0);
-  const auto bytes = testing::readFileBytes(avi);
-  char recorded[64];
-  std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", bytes.size(),
-                static_cast<unsigned long long>(testing::fnv1a64(bytes)));
-  EXPECT_EQ(bytes.size(), 47134u) << recorded;
-  EXPECT_EQ(testing::fnv1a64(bytes), 0x3EE307FE986986A0u) << recorded;
+  EXPECT_EQ(testing::sizeAndChecksum(testing::readFileBytes(avi)), "47134, 0x3EE307FE986986A0u");
 }
 
 // An OpenDML file with its sound past 4 GiB, made cheap: one tiny frame a
