@@ -267,7 +267,9 @@ struct Job {
   std::wstring aviPath, listPath;  // what the request points at
   std::size_t unreadable = 0;
   std::unique_ptr<kestrio::cli::ProgressLine> progress;
-  std::unique_ptr<kestrio::AudioSamples> audio;
+#ifdef KESTRIO_HAVE_AUDIO
+  std::unique_ptr<kestrio::cli::AudioTrack> audio;
+#endif
   std::vector<std::int32_t> imageHolds;  // --length-from-audio's
 };
 
@@ -394,7 +396,9 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
   policies.aviStream = job.toStandardOutput ? stdout : nullptr;
   policies.holdAndFade = job.holdAndFade;
   policies.imageHolds = job.imageHolds;
+#ifdef KESTRIO_HAVE_AUDIO
   policies.audio = job.audio.get();
+#endif
   policies.openDmlPastLimit = !o.avi1;
   policies.frameSize = o.size;
   policies.refusedEntries =
@@ -446,8 +450,8 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
     case ConversionResult::outOfMemory: return "out of memory";
     case ConversionResult::audioFailed:
 #ifdef KESTRIO_HAVE_AUDIO
-      return "reading the sound of " + o.audio.value_or("") + " failed (" +
-             static_cast<const kestrio::cli::AudioTrack&>(*job.audio).failure() + "); " + output + " is incomplete";
+      return "reading the sound of " + o.audio.value_or("") + " failed (" + job.audio->failure() + "); " + output +
+             " is incomplete";
 #else
       break;
 #endif
@@ -471,14 +475,19 @@ int report(const Options& o, const Job& job, const kestrio::ConversionOutcome& o
   }
   if (o.quiet) return 0;
   const kestrio::AviStreamParams& p = outcome.params;
+  std::string sound;
+  if (p.audio) {
+    sound = ", sound at " + std::to_string(p.audio->sampleRate) + " Hz in " + std::to_string(p.audio->channels) +
+            (p.audio->channels == 1 ? " channel" : " channels");
+  }
   std::string whitePixels;
   if (job.unreadable > 0)
     whitePixels = ", " + std::to_string(job.unreadable) +
                   (job.unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
-  std::fprintf(job.toStandardOutput ? stderr : stdout, "%s: %d frames, %d x %d, %s frames per second, %llu bytes%s\n",
+  std::fprintf(job.toStandardOutput ? stderr : stdout, "%s: %d frames, %d x %d, %s frames per second%s, %llu bytes%s\n",
                job.toStandardOutput ? "standard output" : job.outputName.c_str(), p.frameCount, p.frameWidth,
-               p.frameHeight, describeRate(p.frameRate).c_str(), static_cast<unsigned long long>(outcome.fileBytes),
-               whitePixels.c_str());
+               p.frameHeight, describeRate(p.frameRate).c_str(), sound.c_str(),
+               static_cast<unsigned long long>(outcome.fileBytes), whitePixels.c_str());
   return 0;
 }
 

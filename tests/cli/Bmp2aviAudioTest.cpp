@@ -184,6 +184,8 @@ TEST_F(Bmp2aviAudio, LengthFromAudioEndsTheShowWithTheMusic) {
                             " -o " + shellQuoted(avi) + images_);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_NE(result.output.find(": " + std::to_string(c.frames) + " frames"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(", sound at " + std::to_string(c.rate) + " Hz in 1 channel, "), std::string::npos)
+        << result.output;
     const Samples got = decoded(avi);
     ASSERT_GE(got.size(), c.samples);
     EXPECT_TRUE(Samples(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(c.samples)) ==
