@@ -222,6 +222,11 @@ TEST_F(Bmp2aviAudio, TakesMp3AndOggVorbisAtTheirDecodedLength) {
 
 TEST_F(Bmp2aviAudio, SaysWhyWhenTheMusicCannotBeUsed) {
   const std::string shortMusic = sound("short", 8000, 1, 100);
+  // A FLAC cut in half: its header still states every sample.
+  const std::string cut = sound("cut-flac", 8000, 1, 40000);
+  auto bytes = testing::readFileBytes(cut);
+  bytes.resize(bytes.size() / 2);
+  testing::writeFileBytes(cut, bytes);
   struct Case {
     const char* name;
     std::string arguments;
@@ -237,7 +242,10 @@ TEST_F(Bmp2aviAudio, SaysWhyWhenTheMusicCannotBeUsed) {
             "--length-from-audio sets the holds"},
            {"too short",
             "--fps 25 --fade 1 --length-from-audio --audio " + shellQuoted(shortMusic) + " -o o.avi" + images_,
-            "the music of " + shortMusic + " is too short to show every image for a frame"}}) {
+            "the music of " + shortMusic + " is too short to show every image for a frame"},
+           {"cut short",
+            "--fps 1 --hold 5 --audio " + shellQuoted(cut) + " -o " + shellQuoted(path("cut.avi")) + images_,
+            "reading the sound of " + cut + " failed ("}}) {
     SCOPED_TRACE(c.name);
     const auto result = run(c.arguments);
     EXPECT_NE(result.exitStatus, 0);
