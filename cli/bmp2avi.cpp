@@ -355,10 +355,14 @@ Stop checkOutput(const Options& o, Job& job) {
 // --length-from-audio the holds that make the video as long as it.
 Stop openAudio(const Options& o, Job& job) {
   if (!o.audio) return std::nullopt;
-  // Decoded beside the output, where there is room for the video; through a pipe, where the system keeps such files.
+  // Decoded beside the output, where there is room for the video; for a
+  // pipe or a device (/dev/null), where the system keeps such files.
+  std::error_code error;
+  const bool toFile = !job.toStandardOutput && (!std::filesystem::exists(job.outputName, error) ||
+                                                std::filesystem::is_regular_file(job.outputName, error));
   std::filesystem::path folder = std::filesystem::path(job.outputName).parent_path();
   if (folder.empty()) folder = std::filesystem::path(".");
-  const std::string scratch = job.toStandardOutput ? std::string() : folder.string();
+  const std::string scratch = toFile ? folder.string() : std::string();
   auto opened = kestrio::cli::AudioTrack::open(*o.audio, scratch);
   if (auto* why = std::get_if<std::string>(&opened)) return fail("cannot read the sound of " + *o.audio + ": " + *why);
   auto track = std::move(std::get<std::unique_ptr<kestrio::cli::AudioTrack>>(opened));
