@@ -31,6 +31,10 @@
 #ifdef KESTRIO_HAVE_FIT
 #  include "cli/ImageFit.h"
 #endif
+#ifdef KESTRIO_HAVE_AUDIO
+#  include "cli/AudioLength.h"
+#  include "cli/AudioTrack.h"
+#endif
 
 namespace {
 
@@ -73,6 +77,12 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
                         seconds; fields left out are --hold's and --fade's;
                         lines starting with # and blank lines are skipped
   --size WxH            the frame size (default: the first image's)
+  --audio FILE          music beside the frames (WAV, FLAC, Ogg Vorbis, MP3): a
+                        16-bit PCM stream of its sample rate and channels, cut
+                        at the video's end with a half-second fade-out, or
+                        followed by silence
+  --length-from-audio   spread the holds evenly so the video ends with the
+                        music (within a frame); --fade is kept
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
@@ -89,6 +99,8 @@ Examples:
   Phone photos of mixed sizes and orientations, fitted into full HD:
     bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi photos/*
   Each photo timed on its own: bmp2avi --timeline show.txt show.avi
+  A slideshow as long as its music, each photo held alike:
+    bmp2avi --fade 1 --length-from-audio --audio music.flac -o show.avi photos/*
   Straight into an encoder, any length:
     bmp2avi --hold 3 --fade 1 -o - *.bmp | ffmpeg -i - -c:v libx264 show.mp4
 
@@ -155,6 +167,8 @@ struct Options {
   bool overwrite = false;
   bool strict = false;
   bool quiet = false;
+  std::optional<std::string> audio;  // --audio FILE
+  bool lengthFromAudio = false;
   std::optional<std::string> output;  // from -o
   std::vector<std::string_view> positional;
 };
@@ -235,6 +249,12 @@ Stop takeArgument(Options& o, int& i, int argc, char** argv) {
     if (!o.size) return usageError("--size takes a width and height in pixels, such as 1920x1080");
   } else if (argument == "--fit" || argument == "--fill" || argument == "--background" || argument == "--timeline") {
     return takeSlideshowOption(o, argument, argument == "--fit" || argument == "--fill" ? std::nullopt : value());
+  } else if (argument == "--audio") {
+    const auto text = value();
+    if (!text) return usageError("--audio needs a sound file, such as music.flac");
+    o.audio = std::string(*text);
+  } else if (argument == "--length-from-audio") {
+    o.lengthFromAudio = true;
   } else if (argument == "--avi1") {
     o.avi1 = true;
   } else if (argument == "-y") {
@@ -274,6 +294,13 @@ Stop parseArguments(Options& o, int argc, char** argv) {
   if ((o.hold || o.fade || o.timeline) && o.inBetweenGiven)
     return usageError("give --in-between or --hold, --fade and --timeline, not both");
   if (o.fit && o.fill) return usageError("give --fit or --fill, not both");
+  if (o.lengthFromAudio && !o.audio) return usageError("--length-from-audio needs --audio FILE");
+  if (o.lengthFromAudio && (o.hold || o.inBetweenGiven || o.timeline))
+    return usageError("--length-from-audio sets the holds; give it without --hold, --in-between and --timeline");
+#ifndef KESTRIO_HAVE_AUDIO
+  if (o.audio)
+    return usageError("--audio is not available: this bmp2avi was built without libsndfile (Debian's libsndfile1-dev)");
+#endif
 #ifndef KESTRIO_HAVE_FIT
   if (o.fit || o.fill)
     return usageError(std::string(o.fit ? "--fit" : "--fill") +
@@ -289,11 +316,14 @@ struct Job {
   std::string outputName;
   bool toStandardOutput = false;
   std::optional<kestrio::HoldAndFade> holdAndFade;
-  std::vector<kestrio::HoldAndFade> imageTimes;  // from a timeline
+  std::vector<kestrio::HoldAndFade> imageTimes;  // from a timeline, or --length-from-audio's
   std::optional<kestrio::cli::PhotoEntries> photos;
   std::wstring aviPath, listPath;  // what the request points at
   std::size_t unreadable = 0;
   std::unique_ptr<kestrio::cli::ProgressLine> progress;
+#ifdef KESTRIO_HAVE_AUDIO
+  std::unique_ptr<kestrio::cli::AudioTrack> audio;
+#endif
 };
 
 // --hold and --fade as frames at the rate, once the rate is known.
@@ -417,6 +447,41 @@ void noteMisfits(const Options& o, const Job& job) {
                misfit->frame.height);
 }
 
+#ifdef KESTRIO_HAVE_AUDIO
+// The music, opened (decoded first beside the output where its length is
+// only estimated) before the video's first byte, and with
+// --length-from-audio the holds that make the video as long as it.
+Stop openAudio(const Options& o, Job& job) {
+  if (!o.audio) return std::nullopt;
+  // Decoded beside the output, where there is room for the video; for a
+  // pipe or a device (/dev/null), where the system keeps such files.
+  std::error_code error;
+  const bool toFile = !job.toStandardOutput && (!std::filesystem::exists(job.outputName, error) ||
+                                                std::filesystem::is_regular_file(job.outputName, error));
+  std::filesystem::path folder = std::filesystem::path(job.outputName).parent_path();
+  if (folder.empty()) folder = std::filesystem::path(".");
+  const std::string scratch = toFile ? folder.string() : std::string();
+  auto opened = kestrio::cli::AudioTrack::open(*o.audio, scratch);
+  if (auto* why = std::get_if<std::string>(&opened)) return fail("cannot read the sound of " + *o.audio + ": " + *why);
+  auto track = std::move(std::get<std::unique_ptr<kestrio::cli::AudioTrack>>(opened));
+  if (o.lengthFromAudio) {
+    const std::int32_t fadeFrames = job.holdAndFade ? job.holdAndFade->fadeFrames : 0;
+    const auto holds = kestrio::cli::holdsForAudio(track->sampleCount(), track->format().sampleRate,
+                                                   kestrio::computeMicrosPerFrame(o.rateHundredths * 0.01),
+                                                   job.names.size(), fadeFrames);
+    if (!holds) {
+      return fail("the music of " + *o.audio + " is too short to show every image for a frame besides the fades (or " +
+                  "longer than a video holds)");
+    }
+    if (!job.holdAndFade) job.holdAndFade = kestrio::HoldAndFade{1, 0};
+    job.imageTimes.clear();
+    for (const std::int32_t hold : *holds) job.imageTimes.push_back({hold, fadeFrames});
+  }
+  job.audio = std::move(track);
+  return std::nullopt;
+}
+#endif
+
 // How bmp2avi asks the conversion for its video: the one place that knows
 // the fields of the library's request and of the tool's policies.
 struct Asked {
@@ -433,7 +498,10 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
   policies.imageNames = &job.names;
   policies.aviStream = job.toStandardOutput ? stdout : nullptr;
   policies.holdAndFade = job.holdAndFade;
-  if (o.timeline) policies.imageTimes = &job.imageTimes;
+  if (o.timeline || o.lengthFromAudio) policies.imageTimes = &job.imageTimes;
+#ifdef KESTRIO_HAVE_AUDIO
+  policies.audio = job.audio.get();
+#endif
   policies.openDmlPastLimit = !o.avi1;
   policies.frameSize = o.size;
   policies.refusedEntries =
@@ -483,6 +551,13 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
     case ConversionResult::writeFailed:
       return "writing " + output + " failed (is the disk full?); the file is incomplete";
     case ConversionResult::outOfMemory: return "out of memory";
+    case ConversionResult::audioFailed:
+#ifdef KESTRIO_HAVE_AUDIO
+      return "reading the sound of " + o.audio.value_or("") + " failed (" + job.audio->failure() + "); " + output +
+             " is incomplete";
+#else
+      break;
+#endif
     case ConversionResult::entriesRefused:
       if (job.unreadable == job.names.size()) return "no entry of the list is a readable BMP file; nothing was written";
       return std::to_string(job.unreadable) + " of " + std::to_string(job.names.size()) +
@@ -503,14 +578,19 @@ int report(const Options& o, const Job& job, const kestrio::ConversionOutcome& o
   }
   if (o.quiet) return 0;
   const kestrio::AviStreamParams& p = outcome.params;
+  std::string sound;
+  if (p.audio) {
+    sound = ", sound at " + std::to_string(p.audio->sampleRate) + " Hz in " + std::to_string(p.audio->channels) +
+            (p.audio->channels == 1 ? " channel" : " channels");
+  }
   std::string whitePixels;
   if (job.unreadable > 0)
     whitePixels = ", " + std::to_string(job.unreadable) +
                   (job.unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
-  std::fprintf(job.toStandardOutput ? stderr : stdout, "%s: %d frames, %d x %d, %s frames per second, %llu bytes%s\n",
+  std::fprintf(job.toStandardOutput ? stderr : stdout, "%s: %d frames, %d x %d, %s frames per second%s, %llu bytes%s\n",
                job.toStandardOutput ? "standard output" : job.outputName.c_str(), p.frameCount, p.frameWidth,
-               p.frameHeight, describeRate(p.frameRate).c_str(), static_cast<unsigned long long>(outcome.fileBytes),
-               whitePixels.c_str());
+               p.frameHeight, describeRate(p.frameRate).c_str(), sound.c_str(),
+               static_cast<unsigned long long>(outcome.fileBytes), whitePixels.c_str());
   return 0;
 }
 
@@ -525,6 +605,9 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   if (const Stop stop = frameHoldAndFade(o, job)) return *stop;
   if (const Stop stop = readEntries(o, job)) return *stop;
   if (const Stop stop = checkOutput(o, job)) return *stop;
+#ifdef KESTRIO_HAVE_AUDIO
+  if (const Stop stop = openAudio(o, job)) return *stop;
+#endif
 
   kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
   const Asked asked = makeRequest(o, job, fadeThreads);
