@@ -1,6 +1,7 @@
 #include "platform/BufferedOutput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/StreamIo.h"
@@ -31,6 +32,7 @@ void BufferedOutput::writeZeros(std::size_t count) {
 void BufferedOutput::writeLarge(const void* bytes, std::size_t count) {
   if (!flush() || count == 0) return;
   failed_ = !writeBytes(file_, bytes, count) || !flushStream(file_);
+  if (failed_) error_ = errno;
 }
 
 std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {
@@ -43,6 +45,7 @@ std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {
 bool BufferedOutput::flush() {
   if (used_ > 0 && !failed_) {
     failed_ = !writeBytes(file_, buffer_.data(), used_) || !flushStream(file_);
+    if (failed_) error_ = errno;
   }
   used_ = 0;
   return !failed_;
