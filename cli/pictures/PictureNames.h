@@ -9,8 +9,4 @@ namespace kestrio::pictures {
 // sort in the order the pictures were found.
 std::string pictureName(const std::string& prefix, std::size_t number, std::size_t count);
 
-// A stream's name as it can stand in one line: control characters, which
-// compound files put in front of some names, become \xNN.
-std::string withControlBytesEscaped(const std::string& name);
-
 }  // namespace kestrio::pictures

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/EscapedText.h"
+#include "cli/StopSignals.h"
 #include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
 #include "cli/pictures/PictureNames.h"
@@ -18,11 +20,16 @@
 #include "pictures/JpegHeader.h"
 #include "pictures/PictureSearch.h"
 #include "platform/FileHandles.h"
+#include "platform/StopRequest.h"
 
 namespace kestrio::pictures {
 namespace {
 
-void fail(const std::string& line) { std::fprintf(stderr, "extractppt: %s\n", line.c_str()); }
+// Every line is escaped whole: names come from the input's members and
+// streams, and from file names no person typed.
+void fail(const std::string& line) {
+  std::fprintf(stderr, "extractppt: %s\n", cli::withControlBytesEscaped(line).c_str());
+}
 
 // The whole input, which may be a pipe: its size is what arrives.
 std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
@@ -68,7 +75,7 @@ std::string sizeText(const Picture& picture, const HeaderCheck& header) {
 
 std::string whereText(const Picture& picture) {
   std::string where;
-  if (!picture.stream.empty()) where.append("'").append(withControlBytesEscaped(picture.stream)).append("' at ");
+  if (!picture.stream.empty()) where.append("'").append(picture.stream).append("' at ");
   return where.append("offset ").append(std::to_string(picture.place.offset));
 }
 
@@ -80,6 +87,26 @@ std::string pictureLine(const std::string& name, bool repeat, const Picture& pic
 
 std::string countText(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The list is what a person reads of the run: losing it fails the job, at
+// once, whether its reader went away, the disk is full or a stop came.
+int listFailed(int error, std::size_t written) {
+  const std::string before = " (" + countText(written, "picture", "pictures") + " written)";
+  if (const int signal = platform::stopSignal()) {
+    fail(cli::stoppedText(signal) + before);
+    return cli::stoppedStatus(signal);
+  }
+  fail("writing the list of pictures to standard output failed: " + cli::writeFailureText(error) + before);
+  return 1;
+}
+
+// A line of the list on standard output, or the status that ends the job.
+std::optional<int> listed(const std::string& line, std::size_t written) {
+  errno = 0;
+  std::printf("%s\n", cli::withControlBytesEscaped(line).c_str());
+  if (std::ferror(stdout)) return listFailed(errno, written);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -120,9 +147,16 @@ int writeThePictures(const std::string& input, const std::string& prefix, bool r
     const Picture& picture = found.pictures[index];
     const bool repeat = firstOf[index] != index;
     const std::string name = nameOf(index);
+    if (platform::stopRequested()) return listFailed(EINTR, written);
+    const std::string before = " (" + countText(written, "picture", "pictures") + " written before)";
     if (!repeat) {
       if (const auto failure = writePicture(name, picture.bytes, replace)) {
-        fail(*failure + " (" + countText(written, "picture", "pictures") + " written before)");
+        // What was written of it is gone: a rerun without -y finds no half picture in its way.
+        if (const int signal = platform::stopSignal()) {
+          fail(cli::stoppedText(signal) + ": '" + name + "', half-written, is removed" + before);
+          return cli::stoppedStatus(signal);
+        }
+        fail(*failure + before);
         return 1;
       }
       ++written;
@@ -131,17 +165,17 @@ int writeThePictures(const std::string& input, const std::string& prefix, bool r
     if (header.checked && !header.readable) {
       fail("warning: " + name + ": the decoder cannot read its header: " + header.problem);
     }
-    std::printf("%s\n", pictureLine(name, repeat, picture, header).c_str());
+    if (const auto stop = listed(pictureLine(name, repeat, picture, header), written)) return *stop;
   }
   const std::size_t repeats = found.pictures.size() - written;
-  std::printf("%s written%s\n", countText(written, "picture", "pictures").c_str(),
-              repeats == 0 ? "" : (", " + countText(repeats, "repeat", "repeats") + " not written again").c_str());
-  // The list is what a person reads of the run: losing it is a failure too.
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    fail("writing the list of pictures to standard output failed: " + cli::systemText(errno));
-    return 1;
+  if (const auto stop =
+          listed(countText(written, "picture", "pictures") + " written" +
+                     (repeats == 0 ? "" : ", " + countText(repeats, "repeat", "repeats") + " not written again"),
+                 written)) {
+    return *stop;
   }
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return listFailed(errno, written);
   return 0;
 }
 

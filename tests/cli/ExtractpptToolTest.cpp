@@ -54,6 +54,7 @@ TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
     const char* arguments;
     int exitStatus;
     const char* lineStart;
+    int lines = 1;
   } failures[] = {
       {"--to-end missing.ppt", 1, "extractppt: cannot open input 'missing.ppt'"},
       {"--to-end deck.ppt nowhere/p", 1, "extractppt: cannot create 'nowhere/p1.jpg'"},
@@ -62,14 +63,15 @@ TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
        "extractppt: 'self2.jpg' would replace the input; give another PREFIX (1 picture written before)"},
       {"", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
       {"deck.ppt p extra", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
-      {"--sideways deck.ppt", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
+      {"--sideways deck.ppt", 2,
+       "extractppt: unknown option --sideways\nusage: extractppt [--to-end] [-y] INPUT [PREFIX]", 2},
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.arguments);
     const ToolRun tool = run(failure.arguments);
     EXPECT_EQ(tool.exitStatus, failure.exitStatus);
     EXPECT_EQ(tool.error.rfind(failure.lineStart, 0), 0U) << tool.error;
-    EXPECT_EQ(std::count(tool.error.begin(), tool.error.end(), '\n'), 1) << tool.error;
+    EXPECT_EQ(std::count(tool.error.begin(), tool.error.end(), '\n'), failure.lines) << tool.error;
   }
   EXPECT_EQ(testing::readFileBytes(scratch.file("self2.jpg")), testing::joined({picture, picture}));
 }
