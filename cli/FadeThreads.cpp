@@ -13,6 +13,12 @@ constexpr std::int32_t kFewestStepsForHelpers = 2;
 }  // namespace
 
 FadeThreads::FadeThreads(unsigned threads) {
+  // Every allocation the constructor makes comes before the first helper
+  // starts: memory running out afterwards would leave a running thread
+  // behind an exception, which ends the process.
+  helpers_.reserve(threads);
+  buffers_.reserve(threads);
+  blendedStep_.reserve(threads);
   for (unsigned i = 1; i < threads; ++i) {
     try {
       helpers_.emplace_back([this] { blendWhileWanted(); });

@@ -413,8 +413,9 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
     case ConversionResult::badFrameRate:
       return "the frame rate must be above 0 and at most 1000000 frames per second, in-between frames included";
     case ConversionResult::writeFailed:
-      return "writing " + output + " failed: " + kestrio::cli::writeFailureText(outcome.systemError) + "; " +
-             (job.toStandardOutput ? "the video" : "the file") + " is incomplete";
+      return "writing " + (job.toStandardOutput ? "the video to standard output" : output) +
+             " failed: " + kestrio::cli::writeFailureText(outcome.systemError) + "; " +
+             (job.toStandardOutput ? "it" : "the file") + " is incomplete";
     case ConversionResult::outOfMemory: return "out of memory";
     case ConversionResult::entriesRefused:
       // Without --strict only a list of which no entry can be read is refused; its warnings went unsaid.
