@@ -94,7 +94,9 @@ Output: 24-bit frames, every frame a key frame. A video larger than
 2048 MiB is written as an OpenDML (AVI 2.0) file, in segments of at most
 1 GiB, still in one pass; --avi1 refuses it before anything is written.
 On a terminal a job longer than a second shows its progress on standard
-error. Exit status: 0 done, 1 failed (one line says why), 2 wrong arguments.
+error. Exit status: 0 done, 1 failed (one line says why; "output closed" when
+the reader of the video went away), 2 wrong arguments, 130 or 143 stopped by
+SIGINT or SIGTERM at the next write (the video stays, said to be incomplete).
 )";
 
 // Every line is escaped whole: it may name entries of a list and files no

@@ -60,7 +60,8 @@ The pictures (the default):
 
 Exit status: 0 when the whole input was searched and every picture written,
 1 on any failure (one line on standard error says which; files written
-before stay), 2 for wrong arguments.
+before stay), 2 for wrong arguments, 130 or 143 when SIGINT or SIGTERM
+stopped it (the picture it cut short is removed).
 )";
 
 std::string picturesText(std::uint64_t count) {
