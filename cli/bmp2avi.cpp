@@ -1,7 +1,9 @@
 // bmp2avi: the KESTRIOAVI conversion for a person at a terminal.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -316,11 +318,16 @@ Stop readEntries(const Options& o, Job& job) {
   }
   // Said once, however many lines reach the limit.
   if (!splitLines.empty()) {
-    const std::size_t more = splitLines.size() - 1;
+    // A line of 1998 bytes or more is split more than once: it counts once.
+    const auto lines =
+        static_cast<std::size_t>(std::distance(splitLines.begin(), std::unique(splitLines.begin(), splitLines.end())));
+    const std::size_t more = lines - 1;
     say("warning: line " + std::to_string(splitLines.front()) +
         " of the list has 999 bytes or more; it is read as entries of at most 999 bytes (a line of exactly 999 "
         "bytes is followed by a blank entry, a white pixel)" +
-        (more == 0 ? "" : "; so are " + std::to_string(more) + (more == 1 ? " more line" : " more lines")));
+        (more == 0   ? ""
+         : more == 1 ? "; so does 1 more line"
+                     : "; so do " + std::to_string(more) + " more lines"));
   }
   if (job.names.empty()) return fail(kNoImage);
   return std::nullopt;

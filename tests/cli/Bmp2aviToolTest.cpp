@@ -79,6 +79,13 @@ TEST_F(Bmp2aviTool, EveryFailureGetsOneClearLine) {
   EXPECT_EQ(split.exitStatus, 0);
   EXPECT_NE(split.output.find("warning: line 2 of the list has 999 bytes or more"), std::string::npos) << split.output;
   EXPECT_NE(split.output.find(": 3 frames"), std::string::npos) << split.output;
+  // A limit reached is said once, however many lines reach it.
+  const std::string longLines =
+      writeList({path("a.bmp"), std::string(999, 'x'), std::string(1200, 'y'), std::string(2000, 'z')}, "longer.txt");
+  const auto once = run(shellQuoted(longLines) + " " + shellQuoted(path("t.avi")));
+  EXPECT_EQ(once.exitStatus, 0);
+  EXPECT_NE(once.output.find("a blank entry, a white pixel); so do 2 more lines\n"), std::string::npos) << once.output;
+  EXPECT_EQ(once.output.find("warning: line 3"), std::string::npos) << once.output;
 }
 
 // Each entry that cannot be read is named once, with what keeps it out, as
