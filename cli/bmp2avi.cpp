@@ -344,7 +344,9 @@ Stop checkOutput(const Options& o, Job& job) {
   }
   std::error_code error;
   // Only a file is replaced: a device or a pipe (/dev/null) takes the video as it comes.
-  if (!o.overwrite && std::filesystem::is_regular_file(job.outputName, error)) {
+  // By its wide name on Windows: a narrow one would be read in the ANSI code page.
+  const std::filesystem::path output(kestrio::cli::fileNameFromArgument(job.outputName));
+  if (!o.overwrite && std::filesystem::is_regular_file(output, error)) {
     return fail(job.outputName + " exists; give -y to replace it");
   }
   return std::nullopt;

@@ -44,6 +44,7 @@ endfunction()
 
 run_tool("Ferien 日本.avi: 2 frames, 160 x 120" ${BMP2AVI} "Liste 日本.txt" "Ferien 日本.avi")
 expect_file("Ferien 日本.avi")
+run_tool_ending(1 "Ferien 日本.avi exists; give -y to replace it" ${BMP2AVI} "Liste 日本.txt" "Ferien 日本.avi")
 
 run_tool("Folie 日本-1.jpg\n1 picture written" ${EXTRACTPPT} --to-end "Vortrag 日本.ppt" "Folie 日本-")
 expect_file("Folie 日本-1.jpg")
