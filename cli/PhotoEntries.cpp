@@ -74,9 +74,8 @@ bool isRegularFile(const std::string& name) {
 
 // The first bytes of a regular file: enough for every photo signature and
 // a BMP's declared size.
-std::vector<std::uint8_t> firstBytes(const std::string& name) {
+std::vector<std::uint8_t> firstBytes(const platform::FileHandle& file) {
   std::vector<std::uint8_t> bytes(std::max<std::size_t>(photos::kSignatureBytes, 26));
-  const platform::FileHandle file = platform::openByNarrowPath(name.c_str(), "rb");
   if (!file) return {};
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
   return bytes;
@@ -95,20 +94,29 @@ std::optional<FrameSize> declaredBmpSize(const std::vector<std::uint8_t>& bytes)
 
 }  // namespace
 
-PhotoEntries::PhotoEntries(photos::PhotoRequest request, bool fitted) : request_(request), fitted_(fitted) {
+PhotoEntries::PhotoEntries(photos::PhotoRequest request, bool fitted, EntryPath entryPath)
+    : request_(request), fitted_(fitted), entryPath_(entryPath) {
   if (request_.frameWidth > 0 && request_.frameHeight > 0)
     frame_ = FrameSize{request_.frameWidth, request_.frameHeight};
+}
+
+platform::FileHandle PhotoEntries::openFile(const std::string& name) const {
+  return entryPath_ ? platform::openByFileName(entryPath_(name), "rb") : platform::openByNarrowPath(name.c_str(), "rb");
+}
+
+std::unique_ptr<ByteSource> PhotoEntries::openBmp(const std::string& name) const {
+  return entryPath_ ? openBmpFile(entryPath_(name)) : openBmpFile(name.c_str());
 }
 
 std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
   misfitJustOpened_ = false;
   // A pipe is read once, by the BMP reader, as before photos were read.
-  if (!isRegularFile(name)) return openBmpFile(name.c_str());
-  const std::vector<std::uint8_t> first = firstBytes(name);
+  if (!isRegularFile(name)) return openBmp(name);
+  const std::vector<std::uint8_t> first = firstBytes(openFile(name));
   if (photos::photoFormatOf(std::span(first).first(std::min(first.size(), photos::kSignatureBytes))) ==
       photos::PhotoFormat::none) {
     if (const std::optional<FrameSize> size = declaredBmpSize(first)) noteSize(name, *size);
-    return openBmpFile(name.c_str());
+    return openBmp(name);
   }
   photos::PhotoRead read = photos::readPhoto(name.c_str(), request_);
   if (read.outcome != photos::PhotoOutcome::decoded) {
@@ -116,7 +124,7 @@ std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
     if (read.outcome == photos::PhotoOutcome::unreadable) {
       refusals_[name] = std::string("cannot be read as a ") + photos::photoFormatName(read.format) + ": " + read.reason;
     }
-    return openBmpFile(name.c_str());
+    return openBmp(name);
   }
   noteSize(name, FrameSize{read.image.width, read.image.height});
   return std::make_unique<PhotoAsBmp>(std::move(read.image));

@@ -10,6 +10,8 @@
 #include "bitmap/FrameSize.h"
 #include "conversion/ImageEntries.h"
 #include "photos/Photo.h"
+#include "platform/FileHandles.h"
+#include "platform/FileName.h"
 
 namespace kestrio::cli {
 
@@ -22,7 +24,10 @@ class PhotoEntries {
   // `request` says how photos are decoded; its frame, where it names one,
   // is the video's, and otherwise the first entry's size becomes it (for
   // the decode's size hint where `fitted`, and for the misfit note).
-  PhotoEntries(photos::PhotoRequest request, bool fitted);
+  // `entryPath`, where set, names each entry's file as the system wants it
+  // (an argument on Windows is wide); unset, entries are narrow paths.
+  using EntryPath = platform::FileName (*)(const std::string& entry);
+  PhotoEntries(photos::PhotoRequest request, bool fitted, EntryPath entryPath = nullptr);
 
   // Opens an entry by its name, for the conversion's ImageOpener.
   std::unique_ptr<ByteSource> open(const std::string& name);
@@ -44,9 +49,12 @@ class PhotoEntries {
 
  private:
   void noteSize(const std::string& name, FrameSize size);
+  platform::FileHandle openFile(const std::string& name) const;
+  std::unique_ptr<ByteSource> openBmp(const std::string& name) const;
 
   photos::PhotoRequest request_;
   bool fitted_;
+  EntryPath entryPath_;
   std::optional<FrameSize> frame_;
   std::optional<Misfit> misfit_;
   bool misfitJustOpened_ = false;

@@ -457,7 +457,9 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   if (!o.fit && !o.fill) request.frameWidth = request.frameHeight = 0;  // shown as they are: decoded whole
   request.fit = o.fill ? kestrio::photos::PhotoFit::fill : kestrio::photos::PhotoFit::whole;
   request.background = o.background;
-  kestrio::cli::PhotoEntries& entries = job.photos.emplace(request, o.fit || o.fill);
+  // Images given as arguments are opened by the names the system gave them.
+  kestrio::cli::PhotoEntries& entries =
+      job.photos.emplace(request, o.fit || o.fill, o.output ? kestrio::cli::fileNameFromArgument : nullptr);
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
