@@ -25,6 +25,7 @@
 #include "platform/WideText.h"
 #ifdef KESTRIO_HAVE_FIT
 #  include "cli/ImageFit.h"
+#  include "cli/PanZoomMaker.h"
 #endif
 
 namespace {
@@ -59,6 +60,10 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
                         last image is held too. Decimals, such as 2.5, are exact
   --fit                 scale every image to fit the frame, keeping its aspect
                         ratio, centred on black
+  --pan-zoom [ZOOM]     fit every image, then move its view while it is on
+                        screen, from the whole image to ZOOM times closer
+                        (default 1.1, at most 8) around a point of its own, or
+                        back for every second image; the same bytes every run
   --size WxH            the frame size (default: the first image's)
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
@@ -130,6 +135,7 @@ struct Options {
   std::optional<std::string_view> hold, fade;
   std::optional<kestrio::FrameSize> size;
   bool fit = false;
+  std::optional<double> panZoom;  // the closest view's zoom
   bool avi1 = false;
   bool overwrite = false;
   bool strict = false;
@@ -189,6 +195,12 @@ Stop takeArgument(Options& o, int& i, int argc, char** argv) {
     if (!o.size) return usageError("--size takes a width and height in pixels, such as 1920x1080");
   } else if (argument == "--fit") {
     o.fit = true;
+  } else if (argument == "--pan-zoom") {
+    // The zoom is optional: taken only where the next argument is one.
+    const auto zoom = i + 1 < argc ? kestrio::cli::parseDecimal(argv[i + 1], 2, 8) : std::nullopt;
+    if (zoom && (*zoom < 100 || *zoom > 800)) return usageError("--pan-zoom takes a zoom from 1 to 8, such as 1.2");
+    if (zoom) ++i;
+    o.panZoom = zoom ? static_cast<double>(*zoom) / 100 : 1.1;
   } else if (argument == "--avi1") {
     o.avi1 = true;
   } else if (argument == "-y") {
@@ -224,8 +236,9 @@ Stop parseArguments(Options& o, int argc, char** argv) {
   }
   if ((o.hold || o.fade) && o.inBetweenGiven) return usageError("give --in-between or --hold and --fade, not both");
 #ifndef KESTRIO_HAVE_FIT
-  if (o.fit)
-    return usageError("--fit is not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
+  if (o.fit || o.panZoom)
+    return usageError(
+        "--fit and --pan-zoom are not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
 #endif
   return std::nullopt;
 }
@@ -340,6 +353,7 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
       o.strict ? kestrio::RefusedEntries::refused : kestrio::RefusedEntries::refusedWhenNoneReadable;
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit) policies.makeImage = kestrio::cli::fitToFrame;
+  if (o.panZoom) policies.makeView = kestrio::cli::panZoomMaker(*o.panZoom, static_cast<unsigned>(o.threads));
 #endif
   if (!o.quiet && isatty(STDERR_FILENO)) {
     policies.progress = [&job](std::int32_t done, const kestrio::AviStreamParams& params) {

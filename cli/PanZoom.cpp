@@ -1,0 +1,81 @@
+#include "cli/PanZoom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrio::cli {
+namespace {
+
+// A fixed mix of the photo's place (splitmix64), so the same list always
+// pans the same way and neighbours differ.
+double placeFraction(std::uint64_t value) {
+  value += 0x9e3779b97f4a7c15u;
+  value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9u;
+  value = (value ^ (value >> 27)) * 0x94d049bb133111ebu;
+  value ^= value >> 31;
+  return static_cast<double>(value >> 11) * 0x1.0p-53;
+}
+
+}  // namespace
+
+FittedArea fittedArea(FrameSize photo, FrameSize frame) {
+  const double scale =
+      std::min(static_cast<double>(frame.width) / photo.width, static_cast<double>(frame.height) / photo.height);
+  const auto side = [scale](std::int32_t length, std::int32_t limit) {
+    return std::clamp(static_cast<std::int32_t>(std::lround(length * scale)), 1, limit);
+  };
+  const FrameSize size{side(photo.width, frame.width), side(photo.height, frame.height)};
+  return {size, (frame.width - size.width) / 2, (frame.height - size.height) / 2};
+}
+
+ViewRect panZoomView(FrameSize photo, double zoom, std::size_t photoNumber, double progress) {
+  // Every second photo zooms back out, so the show breathes in and out.
+  const double toward = photoNumber % 2 == 0 ? progress : 1 - progress;
+  const double closer = std::pow(zoom, toward);
+  // The point the view closes in on, kept off the photo's very edges.
+  const double across = 0.1 + 0.8 * placeFraction(2 * static_cast<std::uint64_t>(photoNumber));
+  const double up = 0.1 + 0.8 * placeFraction(2 * static_cast<std::uint64_t>(photoNumber) + 1);
+  ViewRect view;
+  view.width = photo.width / closer;
+  view.height = photo.height / closer;
+  view.left = across * (photo.width - view.width);
+  view.bottom = up * (photo.height - view.height);
+  return view;
+}
+
+FrameSize panZoomCover(FrameSize photo, FrameSize frame, double zoom) {
+  const FrameSize fitted = fittedArea(photo, frame).size;
+  const auto side = [zoom](std::int32_t length) { return static_cast<std::int32_t>(std::ceil(length * zoom)); };
+  return {side(fitted.width), side(fitted.height)};
+}
+
+PanZoomView::PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, std::size_t photo, RowThreads& threads)
+    : picture_(std::move(picture)),
+      frame_(frame),
+      area_(fittedArea(picture_.photo, frame)),
+      zoom_(zoom),
+      photo_(photo),
+      threads_(threads) {}
+
+void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& into) const {
+  if (!picture_.readable) {
+    into = picture_.pixels;
+    return;
+  }
+  into.size = frame_;
+  into.fault = picture_.pixels.fault;
+  into.bgr.assign(3 * static_cast<std::size_t>(frame_.width) * static_cast<std::size_t>(frame_.height), 0);
+  const double progress = count > 1 ? static_cast<double>(position) / (count - 1) : 0.0;
+  ViewRect view = panZoomView(picture_.photo, zoom_, photo_, progress);
+  // The photo's pixels in the reduced picture's.
+  const double unit = 1.0 / picture_.reduction;
+  view = {view.left * unit, view.bottom * unit, view.width * unit, view.height * unit};
+  const ViewResampler resampler({picture_.pixels.bgr.data(), picture_.pixels.size}, view, area_.size);
+  const std::size_t stride = 3 * static_cast<std::size_t>(frame_.width);
+  std::uint8_t* origin =
+      into.bgr.data() + stride * static_cast<std::size_t>(area_.bottom) + 3 * static_cast<std::size_t>(area_.left);
+  threads_.run(area_.size.height,
+               [&](std::int32_t from, std::int32_t to) { resampler.resampleRows(from, to, origin, stride); });
+}
+
+}  // namespace kestrio::cli

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bitmap/FrameSize.h"
+#include "cli/RowThreads.h"
+#include "cli/ViewResampler.h"
+#include "conversion/MovingView.h"
+#include "conversion/RowSource.h"
+
+namespace kestrio::cli {
+
+// Where a whole photo sits in a frame when fitted: the size that fits,
+// keeping its aspect ratio, centred, as --fit places it.
+struct FittedArea {
+  FrameSize size;
+  std::int32_t left = 0;
+  std::int32_t bottom = 0;
+};
+FittedArea fittedArea(FrameSize photo, FrameSize frame);
+
+// The view of photo number `photo` (its place in the list) at `progress`,
+// 0 to 1 of its time on screen, in the photo's pixels: from the whole photo
+// to one `zoom` times closer around a point that its place chooses, or
+// back for every second photo. The zoom grows by the same factor every
+// frame, and no side of the view ever turns back.
+ViewRect panZoomView(FrameSize photo, double zoom, std::size_t photoNumber, double progress);
+
+// The least size a photo may be reduced to and still give its closest
+// view a pixel for every frame pixel.
+FrameSize panZoomCover(FrameSize photo, FrameSize frame, double zoom);
+
+// A photo as it was read for its pan and zoom: its pixels, averaged down by
+// a whole factor, and its own size.
+struct PanZoomPicture {
+  MadeImage pixels;
+  FrameSize photo;
+  std::int32_t reduction = 1;
+  bool readable = true;  // else the white pixel, held still as anywhere
+};
+
+// A photo's frames while it pans and zooms, each view resampled from the
+// photo's pixels with the Catmull-Rom filter, its rows shared by threads.
+class PanZoomView final : public MovingView {
+ public:
+  PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, std::size_t photo, RowThreads& threads);
+
+  BmpFault fault() const override { return picture_.pixels.fault; }
+  void render(std::int32_t position, std::int32_t count, MadeImage& into) const override;
+
+ private:
+  PanZoomPicture picture_;
+  FrameSize frame_;
+  FittedArea area_;
+  double zoom_;
+  std::size_t photo_;
+  RowThreads& threads_;
+};
+
+}  // namespace kestrio::cli
