@@ -28,20 +28,19 @@ struct PictureBytes {
 double catmullRom(double x);
 
 // The filter along one side: for each output pixel, the run of picture
-// pixels it takes and their weights. Shrinking widens the filter by the
+// pixels it takes, of one length for all, and their weights. Shrinking widens the filter by the
 // scale, so every picture pixel counts; pixels beyond the edge are the edge.
 class AxisFilter {
  public:
   AxisFilter(double start, double length, std::int32_t outputs, std::int32_t pictureLength);
 
   std::int32_t first(std::int32_t output) const { return first_[static_cast<std::size_t>(output)]; }
-  std::int32_t count(std::int32_t output) const { return count_[static_cast<std::size_t>(output)]; }
+  std::size_t taps() const { return taps_; }
   const float* weights(std::int32_t output) const { return weights_.data() + taps_ * static_cast<std::size_t>(output); }
 
  private:
   std::size_t taps_;
   std::vector<std::int32_t> first_;
-  std::vector<std::int32_t> count_;
   std::vector<float> weights_;
 };
 
