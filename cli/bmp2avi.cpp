@@ -69,7 +69,8 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
   --threads N           threads in all for the cross-fade: N - 1 blend frames
-                        ahead while one writes; the same bytes for any N
+                        ahead while one writes (with --pan-zoom, all of them
+                        share each frame's rows); the same bytes for any N
                         (default 3; 1 blends and writes on one thread)
   --help                this text
   --version             the version
@@ -79,6 +80,8 @@ Examples:
     bmp2avi --fps 25 --hold 4 --fade 1.5 -o show.avi photos/*.bmp
   Photos of mixed sizes and orientations, fitted into full HD:
     bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi *.bmp
+  The same, every photo slowly zooming in or out:
+    bmp2avi --pan-zoom --size 1920x1080 --hold 3 --fade 1 -o show.avi *.bmp
   Straight into an encoder, any length:
     bmp2avi --hold 3 --fade 1 -o - *.bmp | ffmpeg -i - -c:v libx264 show.mp4
 
