@@ -57,6 +57,19 @@ PanZoomView::PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, s
       photo_(photo),
       threads_(threads) {}
 
+void PanZoomView::blackBars(std::uint8_t* frame, std::size_t stride) const {
+  const std::size_t below = stride * static_cast<std::size_t>(area_.bottom);
+  const std::size_t above = stride * static_cast<std::size_t>(area_.bottom + area_.size.height);
+  std::fill(frame, frame + below, 0);
+  std::fill(frame + above, frame + stride * static_cast<std::size_t>(frame_.height), 0);
+  const std::size_t left = 3 * static_cast<std::size_t>(area_.left);
+  const std::size_t right = left + 3 * static_cast<std::size_t>(area_.size.width);
+  for (std::size_t row = below; row < above; row += stride) {
+    std::fill(frame + row, frame + row + left, 0);
+    std::fill(frame + row + right, frame + row + stride, 0);
+  }
+}
+
 void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& into) const {
   if (!picture_.readable) {
     into = picture_.pixels;
@@ -64,14 +77,15 @@ void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& i
   }
   into.size = frame_;
   into.fault = picture_.pixels.fault;
-  into.bgr.assign(3 * static_cast<std::size_t>(frame_.width) * static_cast<std::size_t>(frame_.height), 0);
+  const std::size_t stride = 3 * static_cast<std::size_t>(frame_.width);
+  into.bgr.resize(stride * static_cast<std::size_t>(frame_.height));
+  blackBars(into.bgr.data(), stride);
   const double progress = count > 1 ? static_cast<double>(position) / (count - 1) : 0.0;
   ViewRect view = panZoomView(picture_.photo, zoom_, photo_, progress);
   // The photo's pixels in the reduced picture's.
   const double unit = 1.0 / picture_.reduction;
   view = {view.left * unit, view.bottom * unit, view.width * unit, view.height * unit};
   const ViewResampler resampler({picture_.pixels.bgr.data(), picture_.pixels.size}, view, area_.size);
-  const std::size_t stride = 3 * static_cast<std::size_t>(frame_.width);
   std::uint8_t* origin =
       into.bgr.data() + stride * static_cast<std::size_t>(area_.bottom) + 3 * static_cast<std::size_t>(area_.left);
   threads_.run(area_.size.height,

@@ -50,6 +50,10 @@ class PanZoomView final : public MovingView {
   void render(std::int32_t position, std::int32_t count, MadeImage& into) const override;
 
  private:
+  // Everything of the frame but the fitted area: a buffer may come from
+  // any earlier frame.
+  void blackBars(std::uint8_t* frame, std::size_t stride) const;
+
   PanZoomPicture picture_;
   FrameSize frame_;
   FittedArea area_;
