@@ -16,6 +16,10 @@ double placeFraction(std::uint64_t value) {
   return static_cast<double>(value >> 11) * 0x1.0p-53;
 }
 
+// Frames made ahead for one view at most, whatever the threads: each is a
+// frame's bytes, and a fade has two views.
+constexpr std::size_t kMostAhead = 4;
+
 }  // namespace
 
 FittedArea fittedArea(FrameSize photo, FrameSize frame) {
@@ -49,7 +53,7 @@ FrameSize panZoomCover(FrameSize photo, FrameSize frame, double zoom) {
   return {side(fitted.width), side(fitted.height)};
 }
 
-PanZoomView::PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, std::size_t photo, RowThreads& threads)
+PanZoomView::PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, std::size_t photo, FrameThreads& threads)
     : picture_(std::move(picture)),
       frame_(frame),
       area_(fittedArea(picture_.photo, frame)),
@@ -70,11 +74,69 @@ void PanZoomView::blackBars(std::uint8_t* frame, std::size_t stride) const {
   }
 }
 
-void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& into) const {
+PanZoomView::~PanZoomView() {
+  std::unique_lock lock(mutex_);
+  made_.wait(lock,
+             [&] { return std::all_of(ahead_.begin(), ahead_.end(), [](const Ahead& ahead) { return ahead.made; }); });
+}
+
+void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& into) {
   if (!picture_.readable) {
     into = picture_.pixels;
     return;
   }
+  std::unique_lock lock(mutex_);
+  // Frames go forward: one handed over for an earlier place is not wanted.
+  while (!ahead_.empty() && ahead_.front().position < position) {
+    made_.wait(lock, [&] { return ahead_.front().made; });
+    spare_.push_back(std::move(ahead_.front().image));
+    ahead_.pop_front();
+  }
+  if (!ahead_.empty()) {
+    made_.wait(lock, [&] { return ahead_.front().made; });
+    Ahead& front = ahead_.front();
+    if (front.failure) std::rethrow_exception(front.failure);
+    std::swap(into, front.image);
+    spare_.push_back(std::move(front.image));
+    ahead_.pop_front();
+  } else {
+    lock.unlock();
+    renderHere(position, count, into);
+    lock.lock();
+  }
+  lock.unlock();
+  handAhead(position, count);
+}
+
+void PanZoomView::handAhead(std::int32_t position, std::int32_t count) {
+  const std::lock_guard lock(mutex_);
+  std::int32_t next = ahead_.empty() ? position + 1 : ahead_.back().position + 1;
+  const std::size_t depth = std::min<std::size_t>(threads_.helpers(), kMostAhead);
+  for (; ahead_.size() < depth && next < count; ++next) {
+    Ahead& ahead = ahead_.emplace_back();
+    ahead.position = next;
+    if (!spare_.empty()) {
+      ahead.image = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    threads_.hand([this, &ahead, count] {
+      std::exception_ptr failure;
+      try {
+        renderHere(ahead.position, count, ahead.image);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        const std::lock_guard made(mutex_);
+        ahead.failure = failure;
+        ahead.made = true;
+      }
+      made_.notify_all();
+    });
+  }
+}
+
+void PanZoomView::renderHere(std::int32_t position, std::int32_t count, MadeImage& into) const {
   into.size = frame_;
   into.fault = picture_.pixels.fault;
   const std::size_t stride = 3 * static_cast<std::size_t>(frame_.width);
@@ -88,8 +150,7 @@ void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& i
   const ViewResampler resampler({picture_.pixels.bgr.data(), picture_.pixels.size}, view, area_.size);
   std::uint8_t* origin =
       into.bgr.data() + stride * static_cast<std::size_t>(area_.bottom) + 3 * static_cast<std::size_t>(area_.left);
-  threads_.run(area_.size.height,
-               [&](std::int32_t from, std::int32_t to) { resampler.resampleRows(from, to, origin, stride); });
+  resampler.resampleRows(0, area_.size.height, origin, stride);
 }
 
 }  // namespace kestrio::cli

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <list>
+#include <mutex>
+#include <vector>
 
 #include "bitmap/FrameSize.h"
-#include "cli/RowThreads.h"
+#include "cli/FrameThreads.h"
 #include "cli/ViewResampler.h"
 #include "conversion/MovingView.h"
 #include "conversion/RowSource.h"
@@ -41,25 +46,47 @@ struct PanZoomPicture {
 };
 
 // A photo's frames while it pans and zooms, each view resampled from the
-// photo's pixels with the Catmull-Rom filter, its rows shared by threads.
+// photo's pixels with the Catmull-Rom filter. Frames are asked for in
+// order, so helpers make the next ones while the last is written.
 class PanZoomView final : public MovingView {
  public:
-  PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, std::size_t photo, RowThreads& threads);
+  PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, std::size_t photo, FrameThreads& threads);
+  // Waits for the frames handed to helpers.
+  ~PanZoomView() override;
+  PanZoomView(const PanZoomView&) = delete;
+  PanZoomView& operator=(const PanZoomView&) = delete;
 
   BmpFault fault() const override { return picture_.pixels.fault; }
-  void render(std::int32_t position, std::int32_t count, MadeImage& into) const override;
+  void render(std::int32_t position, std::int32_t count, MadeImage& into) override;
 
  private:
+  // A frame a helper makes ahead; its place in the list stays put until
+  // it is taken.
+  struct Ahead {
+    std::int32_t position = 0;
+    MadeImage image;
+    bool made = false;
+    std::exception_ptr failure;
+  };
+
+  // The frame at `position`, made on this thread alone.
+  void renderHere(std::int32_t position, std::int32_t count, MadeImage& into) const;
   // Everything of the frame but the fitted area: a buffer may come from
   // any earlier frame.
   void blackBars(std::uint8_t* frame, std::size_t stride) const;
+  // Hands the frames after `position` to the helpers, as many as they are.
+  void handAhead(std::int32_t position, std::int32_t count);
 
   PanZoomPicture picture_;
   FrameSize frame_;
   FittedArea area_;
   double zoom_;
   std::size_t photo_;
-  RowThreads& threads_;
+  FrameThreads& threads_;
+  std::mutex mutex_;
+  std::condition_variable made_;
+  std::list<Ahead> ahead_;
+  std::vector<MadeImage> spare_;  // buffers of frames written, for the next ones
 };
 
 }  // namespace kestrio::cli

@@ -8,13 +8,13 @@
 namespace kestrio::cli {
 
 ViewMaker panZoomMaker(double zoom, unsigned threads) {
-  auto rowThreads = std::make_shared<RowThreads>(threads);
-  return [zoom, rowThreads](BmpRowReader& reader, std::size_t entry, FrameSize frame) {
+  auto frameThreads = std::make_shared<FrameThreads>(threads);
+  return [zoom, frameThreads](BmpRowReader& reader, std::size_t entry, FrameSize frame) {
     PanZoomPicture picture;
     picture.readable = reader.accepted();
     if (picture.readable) picture.photo = FrameSize{reader.width(), reader.height()};
     picture.pixels = readReduced(reader, panZoomCover(picture.photo, frame, zoom), picture.reduction);
-    return std::make_unique<PanZoomView>(std::move(picture), frame, zoom, entry, *rowThreads);
+    return std::make_unique<PanZoomView>(std::move(picture), frame, zoom, entry, *frameThreads);
   };
 }
 

@@ -69,8 +69,8 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
   --threads N           threads in all for the cross-fade: N - 1 blend frames
-                        ahead while one writes (with --pan-zoom, all of them
-                        share each frame's rows); the same bytes for any N
+                        ahead while one writes (with --pan-zoom, make the
+                        next frames); the same bytes for any N
                         (default 3; 1 blends and writes on one thread)
   --help                this text
   --version             the version

@@ -41,7 +41,7 @@ MovingFrames::MovingFrames(ImageEntries& entries, const FramePlan& plan, ViewMak
   }
 }
 
-const MovingView& MovingFrames::viewOf(std::size_t entry) {
+MovingView& MovingFrames::viewOf(std::size_t entry) {
   for (const Shown& shown : views_) {
     if (shown.entry == entry) return *shown.view;
   }
@@ -53,7 +53,7 @@ const MovingView& MovingFrames::viewOf(std::size_t entry) {
 }
 
 void MovingFrames::renderOnFrame(std::size_t entry, std::int32_t position, MadeImage& into) {
-  const MovingView& view = viewOf(entry);
+  MovingView& view = viewOf(entry);
   if (fault_ == BmpFault::none) fault_ = view.fault();
   view.render(position, onScreen_[entry], into);
   placeOnFrame(into, frame_);
@@ -64,7 +64,7 @@ RowSource& MovingFrames::frameRows(const FrameRun& run, std::int32_t i) {
   rows_.reset();
   const std::int32_t step = run.firstStep + i;
   if (!run.fades() || step == 0) {
-    const MovingView& view = viewOf(run.image);
+    MovingView& view = viewOf(run.image);
     if (fault_ == BmpFault::none) fault_ = view.fault();
     view.render(shown_[run.image] + i, onScreen_[run.image], blended_);
     return rows_.emplace(std::move(blended_));

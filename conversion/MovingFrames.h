@@ -34,7 +34,7 @@ class MovingFrames {
     std::size_t entry;
     std::unique_ptr<MovingView> view;
   };
-  const MovingView& viewOf(std::size_t entry);
+  MovingView& viewOf(std::size_t entry);
   void renderOnFrame(std::size_t entry, std::int32_t position, MadeImage& into);
 
   ImageEntries& entries_;

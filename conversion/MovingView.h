@@ -23,7 +23,8 @@ class MovingView {
   // Frame `position` of the `count` frames the image is on screen, fades
   // into and out of it included: the frame's size, or a smaller picture
   // that sits at its bottom-left corner as any image does (the white pixel).
-  virtual void render(std::int32_t position, std::int32_t count, MadeImage& into) const = 0;
+  // Asked for in order of `position`, as the frames are written.
+  virtual void render(std::int32_t position, std::int32_t count, MadeImage& into) = 0;
 };
 
 // Makes an entry's moving view from its opened reader, for frames of that

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/FrameThreads.h"
 #include "cli/PanZoom.h"
-#include "cli/RowThreads.h"
 #include "cli/ViewResampler.h"
 
 namespace kestrio::cli {
@@ -148,8 +148,8 @@ TEST(PanZoomView, FramesAreTheReferenceViewOnTheFittedAreaForAnyThreadCount) {
   const auto bgr = patternedPicture(photo);
   std::vector<std::vector<std::uint8_t>> byThreads;
   for (const unsigned threads : {1u, 2u, 5u}) {
-    RowThreads rowThreads(threads);
-    const PanZoomView view({MadeImage{photo, bgr}, photo}, frame, zoom, 3, rowThreads);
+    FrameThreads frameThreads(threads);
+    PanZoomView view({MadeImage{photo, bgr}, photo}, frame, zoom, 3, frameThreads);
     MadeImage rendered;
     std::vector<std::uint8_t> frames;
     for (std::int32_t position = 0; position < 5; ++position) {
@@ -187,7 +187,7 @@ TEST(PanZoomView, AReducedPictureShowsTheSameView) {
       large.insert(large.end(), at, at + 3);
     }
   }
-  RowThreads threads(2);
+  FrameThreads threads(2);
   MadeImage fromLarge, fromSmall;
   PanZoomView({MadeImage{photo, large}, photo}, {30, 20}, 1.5, 0, threads).render(3, 4, fromLarge);
   PanZoomView({MadeImage{reduced, small}, photo, 2}, {30, 20}, 1.5, 0, threads).render(3, 4, fromSmall);
@@ -197,23 +197,14 @@ TEST(PanZoomView, AReducedPictureShowsTheSameView) {
   EXPECT_LT(sum / static_cast<double>(fromLarge.bgr.size()), 6);
 }
 
-TEST(RowThreads, EveryRowOnceAndTheWorksFailureBack) {
-  RowThreads threads(4);
-  for (const std::int32_t rows : {0, 1, 7, 1080}) {
-    std::vector<int> made(static_cast<std::size_t>(rows), 0);
-    threads.run(rows, [&](std::int32_t from, std::int32_t to) {
-      for (std::int32_t r = from; r < to; ++r) ++made[static_cast<std::size_t>(r)];
-    });
-    EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](int n) { return n == 1; })) << rows;
-  }
-  EXPECT_THROW(threads.run(100,
-                           [](std::int32_t from, std::int32_t) {
-                             if (from > 50) throw std::bad_alloc();
-                           }),
-               std::bad_alloc);
-  int after = 0;
-  threads.run(1, [&](std::int32_t, std::int32_t) { ++after; });
-  EXPECT_EQ(after, 1);
+TEST(FrameThreads, RunsEveryWorkHandedOverOnce) {
+  std::vector<int> runs(200, 0);
+  {
+    FrameThreads threads(4);
+    ASSERT_EQ(threads.helpers(), 3u);
+    for (int& count : runs) threads.hand([&count] { ++count; });
+  }  // the helpers finish what they were handed before they stop
+  EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](int n) { return n == 1; }));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class CountingView final : public MovingView {
   CountingView(bool readable, std::size_t entry, FrameSize frame, std::vector<std::int32_t>& counts)
       : readable_(readable), entry_(entry), frame_(frame), counts_(counts) {}
   BmpFault fault() const override { return BmpFault::none; }
-  void render(std::int32_t position, std::int32_t count, MadeImage& into) const override {
+  void render(std::int32_t position, std::int32_t count, MadeImage& into) override {
     counts_[entry_] = count;
     if (!readable_) {
       into = MadeImage{};
