@@ -52,11 +52,10 @@ MovingView& MovingFrames::viewOf(std::size_t entry) {
   return *views_.back().view;
 }
 
-void MovingFrames::renderOnFrame(std::size_t entry, std::int32_t position, MadeImage& into) {
+void MovingFrames::render(std::size_t entry, std::int32_t position, MadeImage& into) {
   MovingView& view = viewOf(entry);
   if (fault_ == BmpFault::none) fault_ = view.fault();
   view.render(position, onScreen_[entry], into);
-  placeOnFrame(into, frame_);
 }
 
 RowSource& MovingFrames::frameRows(const FrameRun& run, std::int32_t i) {
@@ -64,13 +63,13 @@ RowSource& MovingFrames::frameRows(const FrameRun& run, std::int32_t i) {
   rows_.reset();
   const std::int32_t step = run.firstStep + i;
   if (!run.fades() || step == 0) {
-    MovingView& view = viewOf(run.image);
-    if (fault_ == BmpFault::none) fault_ = view.fault();
-    view.render(shown_[run.image] + i, onScreen_[run.image], blended_);
+    render(run.image, shown_[run.image] + i, blended_);
     return rows_.emplace(std::move(blended_));
   }
-  renderOnFrame(run.image, shown_[run.image] + i, current_);
-  renderOnFrame(run.image + 1, shown_[run.image + 1] + i, next_);
+  render(run.image, shown_[run.image] + i, current_);
+  render(run.image + 1, shown_[run.image + 1] + i, next_);
+  placeOnFrame(current_, frame_);
+  placeOnFrame(next_, frame_);
   blended_.size = frame_;
   blended_.bgr.resize(bytesOf(frame_));
   const BlendKernel kernel = kernels_.forStepCount(run.stepCount)[static_cast<std::size_t>(step)];

@@ -35,7 +35,7 @@ class MovingFrames {
     std::unique_ptr<MovingView> view;
   };
   MovingView& viewOf(std::size_t entry);
-  void renderOnFrame(std::size_t entry, std::int32_t position, MadeImage& into);
+  void render(std::size_t entry, std::int32_t position, MadeImage& into);
 
   ImageEntries& entries_;
   ViewMaker maker_;

@@ -397,6 +397,18 @@ TEST_F(Bmp2aviTool, PansAndZoomsFromTheFittedFrameToTheRecordedBytes) {
   for (const char* wrong : {"0.5", "8.5", "1.234"}) {
     EXPECT_EQ(run(std::string("--pan-zoom ") + wrong + job + "o.avi").exitStatus, 2) << wrong;
   }
+  // An entry that cannot be read stays its white pixel, still, as anywhere.
+  const auto missing = run("-y --pan-zoom --size 96x64 --fps 10 --hold 0.3 -o " + shellQuoted(path("gap.avi")) + " " +
+                           shellQuoted(entries[0]) + " " + shellQuoted(path("missing.bmp")));
+  ASSERT_EQ(missing.exitStatus, 0) << missing.output;
+  EXPECT_NE(missing.output.find("it becomes a white pixel"), std::string::npos) << missing.output;
+  const auto gap = testing::readFileBytes(path("gap.avi"));
+  for (const std::size_t frame : {3, 5}) {
+    const auto bytes = testing::frameAt(gap, frame, frameBytes);
+    EXPECT_EQ(bytes.at(0), 255);
+    EXPECT_EQ(bytes.at(3), 0);
+    EXPECT_EQ(bytes.at(frameBytes - 1), 0);
+  }
 }
 
 TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
