@@ -34,6 +34,17 @@ FrameSize fittedSize(std::int32_t width, std::int32_t height, FrameSize frame) {
   return {side(width, frame.width), side(height, frame.height)};
 }
 
+// The part of a picture of `size` that fills the frame: the larger of the
+// two scales, so the frame's shape cut from the middle.
+FrameSize filledPart(FrameSize size, FrameSize frame) {
+  const double scale =
+      std::max(static_cast<double>(frame.width) / size.width, static_cast<double>(frame.height) / size.height);
+  const auto side = [scale](std::int32_t length, std::int32_t limit) {
+    return std::clamp(static_cast<std::int32_t>(std::lround(length / scale)), 1, limit);
+  };
+  return {side(frame.width, size.width), side(frame.height, size.height)};
+}
+
 std::int32_t reducedLength(std::int32_t length, std::int32_t factor) { return (length - 1) / factor + 1; }
 
 // The product, or more than INT_MAX where it would be.
@@ -160,9 +171,15 @@ std::int32_t reductionFactor(std::int32_t source, std::int32_t fitted) {
 }
 
 // The picture of `size`, blue, green, red, bottom row first, centred on a
-// black frame.
-MadeImage centredOnBlack(const std::vector<std::uint8_t>& bgr, FrameSize size, FrameSize frame) {
+// frame of the background colour.
+MadeImage centredOn(photos::BackgroundColour background, const std::vector<std::uint8_t>& bgr, FrameSize size,
+                    FrameSize frame) {
   MadeImage framed{frame, std::vector<std::uint8_t>(kChannels * static_cast<std::size_t>(frame.width) * frame.height)};
+  if (background.blue != 0 || background.green != 0 || background.red != 0) {
+    for (std::size_t at = 0; at < framed.bgr.size(); at += kChannels) {
+      framed.bgr[at] = background.blue, framed.bgr[at + 1] = background.green, framed.bgr[at + 2] = background.red;
+    }
+  }
   const std::size_t rowBytes = kChannels * static_cast<std::size_t>(size.width);
   const std::size_t left = kChannels * static_cast<std::size_t>((frame.width - size.width) / 2);
   const std::int32_t bottom = (frame.height - size.height) / 2;
@@ -202,14 +219,16 @@ MadeImage readReduced(BmpRowReader& reader, FrameSize cover, std::int32_t& facto
   return MadeImage{reduction.size(), reduction.takePixels()};
 }
 
-MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame) {
+MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& style) {
   MadeImage unread;  // the white pixel
   unread.fault = reader.report().fault;
   if (!reader.accepted()) return unread;
   const FrameSize source{reader.width(), reader.height()};
-  const FrameSize inner = fittedSize(source.width, source.height, frame);
-  std::int32_t columnFactor = reductionFactor(source.width, inner.width);
-  std::int32_t rowFactor = reductionFactor(source.height, inner.height);
+  // The part of the picture shown, and the size it is shown at.
+  const FrameSize shown = style.fill ? filledPart(source, frame) : source;
+  const FrameSize inner = style.fill ? frame : fittedSize(source.width, source.height, frame);
+  std::int32_t columnFactor = reductionFactor(shown.width, inner.width);
+  std::int32_t rowFactor = reductionFactor(shown.height, inner.height);
   const auto reduced = [&] {
     return FrameSize{reducedLength(source.width, columnFactor), reducedLength(source.height, rowFactor)};
   };
@@ -229,12 +248,18 @@ MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame) {
   // Both grids are bottom row first, so the picture keeps its way up. The
   // sRGB path blends in linear light, as photos want.
   const FrameSize from = reduction.size();
+  const FrameSize part = style.fill ? filledPart(from, frame) : from;
+  const std::size_t fromRowBytes = kChannels * static_cast<std::size_t>(from.width);
+  const std::uint8_t* partStart = reduction.pixels().data() +
+                                  fromRowBytes * static_cast<std::size_t>((from.height - part.height) / 2) +
+                                  kChannels * static_cast<std::size_t>((from.width - part.width) / 2);
   std::vector<std::uint8_t> scaled(kChannels * static_cast<std::size_t>(inner.width) * inner.height);
-  if (!stbir_resize_uint8_srgb(reduction.pixels().data(), from.width, from.height, 0, scaled.data(), inner.width,
-                               inner.height, 0, kChannels, STBIR_ALPHA_CHANNEL_NONE, 0)) {
+  if (!stbir_resize_uint8_srgb(partStart, part.width, part.height, static_cast<int>(fromRowBytes), scaled.data(),
+                               inner.width, inner.height, 0, kChannels, STBIR_ALPHA_CHANNEL_NONE, 0)) {
     throw std::bad_alloc();
   }
-  return centredOnBlack(scaled, inner, frame);
+  if (style.fill) return MadeImage{frame, std::move(scaled)};
+  return centredOn(style.background, scaled, inner, frame);
 }
 
 }  // namespace kestrio::cli

@@ -3,17 +3,25 @@
 #include "bitmap/BmpRowReader.h"
 #include "bitmap/FrameSize.h"
 #include "conversion/RowSource.h"
+#include "photos/Photo.h"
 
 namespace kestrio::cli {
 
+// How an image is fitted: whole, centred on the background, or filling the
+// frame, centred and cropped.
+struct FitStyle {
+  bool fill = false;
+  photos::BackgroundColour background;  // black unless asked
+};
+
 // The image that an opened reader accepted, scaled to fit a frame of
-// `frame` size, keeping its aspect ratio, centred on black; an image of the
+// `frame` size as the style asks, keeping its aspect ratio; an image of the
 // frame's size comes back as it is. Rows are taken as they are decoded, so
 // the memory it needs follows the frame, not the size the file declares.
 // An entry that cannot be read stays the one white pixel it becomes
 // anywhere. The image's fault is set where the system failed the read, or
 // the resampler cannot take a frame this large.
-MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame);
+MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& style = {});
 
 // The image that an opened reader accepted, averaged down by the largest
 // whole factor that still leaves it at least `cover` in both sides, or by a

@@ -61,16 +61,19 @@ PanZoomView::PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, s
       photo_(photo),
       threads_(threads) {}
 
-void PanZoomView::blackBars(std::uint8_t* frame, std::size_t stride) const {
+void PanZoomView::paintBars(std::uint8_t* frame, std::size_t stride) const {
+  const auto paint = [this](std::uint8_t* from, std::uint8_t* to) {
+    for (; from < to; from += 3) std::copy_n(picture_.bars, 3, from);
+  };
   const std::size_t below = stride * static_cast<std::size_t>(area_.bottom);
   const std::size_t above = stride * static_cast<std::size_t>(area_.bottom + area_.size.height);
-  std::fill(frame, frame + below, 0);
-  std::fill(frame + above, frame + stride * static_cast<std::size_t>(frame_.height), 0);
+  paint(frame, frame + below);
+  paint(frame + above, frame + stride * static_cast<std::size_t>(frame_.height));
   const std::size_t left = 3 * static_cast<std::size_t>(area_.left);
   const std::size_t right = left + 3 * static_cast<std::size_t>(area_.size.width);
   for (std::size_t row = below; row < above; row += stride) {
-    std::fill(frame + row, frame + row + left, 0);
-    std::fill(frame + row + right, frame + row + stride, 0);
+    paint(frame + row, frame + row + left);
+    paint(frame + row + right, frame + row + stride);
   }
 }
 
@@ -141,7 +144,7 @@ void PanZoomView::renderHere(std::int32_t position, std::int32_t count, MadeImag
   into.fault = picture_.pixels.fault;
   const std::size_t stride = 3 * static_cast<std::size_t>(frame_.width);
   into.bgr.resize(stride * static_cast<std::size_t>(frame_.height));
-  blackBars(into.bgr.data(), stride);
+  paintBars(into.bgr.data(), stride);
   const double progress = count > 1 ? static_cast<double>(position) / (count - 1) : 0.0;
   ViewRect view = panZoomView(picture_.photo, zoom_, photo_, progress);
   // The photo's pixels in the reduced picture's.

@@ -42,7 +42,8 @@ struct PanZoomPicture {
   MadeImage pixels;
   FrameSize photo;
   std::int32_t reduction = 1;
-  bool readable = true;  // else the white pixel, held still as anywhere
+  bool readable = true;              // else the white pixel, held still as anywhere
+  std::uint8_t bars[3] = {0, 0, 0};  // blue, green, red beside the fitted area
 };
 
 // A photo's frames while it pans and zooms, each view resampled from the
@@ -71,9 +72,9 @@ class PanZoomView final : public MovingView {
 
   // The frame at `position`, made on this thread alone.
   void renderHere(std::int32_t position, std::int32_t count, MadeImage& into) const;
-  // Everything of the frame but the fitted area: a buffer may come from
-  // any earlier frame.
-  void blackBars(std::uint8_t* frame, std::size_t stride) const;
+  // Everything of the frame but the fitted area, in the bars' colour: a
+  // buffer may come from any earlier frame.
+  void paintBars(std::uint8_t* frame, std::size_t stride) const;
   // Hands the frames after `position` to the helpers, as many as they are.
   void handAhead(std::int32_t position, std::int32_t count);
 

@@ -1,5 +1,6 @@
 // bmp2avi: the KESTRIOAVI conversion for a person at a terminal.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -7,20 +8,25 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
 
+#include "cli/ColourArgument.h"
 #include "cli/FadeThreads.h"
 #include "cli/FrameRateArgument.h"
+#include "cli/PhotoEntries.h"
 #include "cli/ProgressLine.h"
 #include "cli/RefusalText.h"
 #include "cli/SystemText.h"
+#include "cli/Timeline.h"
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
 #include "cli/ToolVersion.h"
 #include "conversion/Conversion.h"
 #include "conversion/ImageList.h"
+#include "photos/PhotoReader.h"
 #include "platform/FileHandles.h"
 #include "platform/WideText.h"
 #ifdef KESTRIO_HAVE_FIT
@@ -34,7 +40,7 @@ constexpr const char* kUsage =
     "usage: bmp2avi [options] LIST OUTPUT.avi\n"
     "       bmp2avi [options] -o OUTPUT.avi IMAGE...\n";
 
-constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video.
+constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompressed AVI video.
 
   LIST                  a text file naming one BMP file per line, in frame order,
                         or - for standard input; relative names are taken from
@@ -59,7 +65,15 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
   --fade SECONDS        then cross-fade into the next image over SECONDS; the
                         last image is held too. Decimals, such as 2.5, are exact
   --fit                 scale every image to fit the frame, keeping its aspect
-                        ratio, centred on black
+                        ratio, centred on the background
+  --fill                scale every image to cover the frame, centred, cropped
+  --background COLOR    the bars' colour and what alpha is laid over: #rrggbb
+                        or black, white, grey, silver, navy, teal, ... (default
+                        black)
+  --timeline FILE       the entries instead of LIST or IMAGE..., one a line:
+                        PATH, PATH<TAB>HOLD or PATH<TAB>HOLD<TAB>FADE in
+                        seconds; fields left out are --hold's and --fade's;
+                        lines starting with # and blank lines are skipped
   --pan-zoom [ZOOM]     fit every image, then move its view while it is on
                         screen, from the whole image to ZOOM times closer
                         (default 1.1, at most 8) around a point of its own, or
@@ -78,10 +92,11 @@ constexpr const char* kHelp = R"(Turns BMP images into an uncompressed AVI video
 Examples:
   A slideshow, each photo 4 seconds still, then a 1.5-second fade:
     bmp2avi --fps 25 --hold 4 --fade 1.5 -o show.avi photos/*.bmp
-  Photos of mixed sizes and orientations, fitted into full HD:
-    bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi *.bmp
-  The same, every photo slowly zooming in or out:
-    bmp2avi --pan-zoom --size 1920x1080 --hold 3 --fade 1 -o show.avi *.bmp
+  Phone photos of mixed sizes and orientations, fitted into full HD:
+    bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi photos/*
+  Each photo timed on its own: bmp2avi --timeline show.txt show.avi
+  Every photo slowly zooming in or out:
+    bmp2avi --pan-zoom --size 1920x1080 --hold 3 --fade 1 -o show.avi photos/*
   Straight into an encoder, any length:
     bmp2avi --hold 3 --fade 1 -o - *.bmp | ffmpeg -i - -c:v libx264 show.mp4
 
@@ -89,12 +104,15 @@ The list: every line is one entry, blank lines included (a line ending in
 CR LF counts as ending in LF); nothing is trimmed; a line of 999 bytes or
 more is split into entries of at most 999 bytes, the line feed counted (a
 line of exactly 999 bytes is followed by a blank entry; a warning names it).
-Images: BMP files of 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or
-16-bit with bit-field masks, stored bottom row first. An entry that cannot be
+Images: each entry is known by its content. Photos (JPEG, PNG, WebP, HEIF,
+TIFF: --version says which this build reads) stand upright as their Exif
+orientation says, in sRGB. BMP files of 1, 4, 8, 16, 24 or 32 bits per pixel,
+uncompressed or 16-bit with bit-field masks, stored bottom row first. An
+entry that cannot be
 read becomes one white pixel (a warning names it, the summary counts them);
-a list of which no entry can be read is refused. Without --fit, images of
-another size than the frame sit at its bottom-left corner, cut off or filled
-with black.
+a list of which no entry can be read is refused. Without --fit or --fill,
+images of another size than the frame sit at its bottom-left corner, cut off
+or filled with black (a note says so once).
 Output: 24-bit frames, every frame a key frame. A video larger than
 2048 MiB is written as an OpenDML (AVI 2.0) file, in segments of at most
 1 GiB, still in one pass; --avi1 refuses it before anything is written.
@@ -138,7 +156,10 @@ struct Options {
   std::optional<std::string_view> hold, fade;
   std::optional<kestrio::FrameSize> size;
   bool fit = false;
+  bool fill = false;
   std::optional<double> panZoom;  // the closest view's zoom
+  kestrio::photos::BackgroundColour background;
+  std::optional<std::string> timeline;
   bool avi1 = false;
   bool overwrite = false;
   bool strict = false;
@@ -167,6 +188,30 @@ Stop takeRate(Options& o, std::string_view option, std::optional<std::string_vie
   return std::nullopt;
 }
 
+// --version's line of the photo formats that this build reads.
+void printPhotoFormats() {
+  std::string formats;
+  for (const std::string& format : kestrio::photos::readablePhotoFormats())
+    formats += (formats.empty() ? "" : ", ") + format;
+  std::printf("photos: %s\n", formats.empty() ? "none (built without the decoding libraries)" : formats.c_str());
+}
+
+// The options of a slideshow of photos: how each is fitted, the colour
+// behind it, and the timeline of the entries.
+Stop takeSlideshowOption(Options& o, std::string_view option, std::optional<std::string_view> text) {
+  if (option == "--fit" || option == "--fill") {
+    (option == "--fit" ? o.fit : o.fill) = true;
+  } else if (option == "--background") {
+    const auto colour = text ? kestrio::cli::parseColour(*text) : std::nullopt;
+    if (!colour) return usageError("--background takes a colour such as #202020 or black, white, grey, navy");
+    o.background = *colour;
+  } else {
+    if (!text) return usageError("--timeline needs the timeline file");
+    o.timeline = std::string(*text);
+  }
+  return std::nullopt;
+}
+
 Stop takeArgument(Options& o, int& i, int argc, char** argv) {
   const std::string_view argument = argv[i];
   auto value = [&]() -> std::optional<std::string_view> {
@@ -179,6 +224,7 @@ Stop takeArgument(Options& o, int& i, int argc, char** argv) {
     return 0;
   } else if (argument == "--version") {
     kestrio::cli::printVersion("bmp2avi");
+    printPhotoFormats();
     return 0;
   } else if (argument == "--fps" || argument == "--rate-hundredths") {
     return takeRate(o, argument, value());
@@ -196,8 +242,8 @@ Stop takeArgument(Options& o, int& i, int argc, char** argv) {
     const auto text = value();
     o.size = text ? parseFrameSize(*text) : std::nullopt;
     if (!o.size) return usageError("--size takes a width and height in pixels, such as 1920x1080");
-  } else if (argument == "--fit") {
-    o.fit = true;
+  } else if (argument == "--fit" || argument == "--fill" || argument == "--background" || argument == "--timeline") {
+    return takeSlideshowOption(o, argument, argument == "--fit" || argument == "--fill" ? std::nullopt : value());
   } else if (argument == "--pan-zoom") {
     // The zoom is optional: taken only where the next argument is one.
     const auto zoom = i + 1 < argc ? kestrio::cli::parseDecimal(argv[i + 1], 2, 8) : std::nullopt;
@@ -234,14 +280,22 @@ Stop parseArguments(Options& o, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (const Stop stop = takeArgument(o, i, argc, argv)) return stop;
   }
-  if (o.output ? o.positional.empty() : o.positional.size() != 2) {
+  if (o.timeline) {
+    if (o.output ? !o.positional.empty() : o.positional.size() != 1)
+      return usageError("give the output file and --timeline FILE, no image list nor images");
+  } else if (o.output ? o.positional.empty() : o.positional.size() != 2) {
     return usageError(o.output ? "give the images after -o OUTPUT.avi" : "give the image list and the output file");
   }
-  if ((o.hold || o.fade) && o.inBetweenGiven) return usageError("give --in-between or --hold and --fade, not both");
+  if ((o.hold || o.fade || o.timeline) && o.inBetweenGiven)
+    return usageError("give --in-between or --hold, --fade and --timeline, not both");
+  if (o.fit && o.fill) return usageError("give --fit or --fill, not both");
+  if (o.fill && o.panZoom) return usageError("give --fill or --pan-zoom, not both: the pan and zoom starts whole");
 #ifndef KESTRIO_HAVE_FIT
-  if (o.fit || o.panZoom)
-    return usageError(
-        "--fit and --pan-zoom are not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
+  if (o.fit || o.fill || o.panZoom)
+    return usageError(std::string(o.fit    ? "--fit"
+                                  : o.fill ? "--fill"
+                                           : "--pan-zoom") +
+                      " is not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
 #endif
   return std::nullopt;
 }
@@ -253,6 +307,8 @@ struct Job {
   std::string outputName;
   bool toStandardOutput = false;
   std::optional<kestrio::HoldAndFade> holdAndFade;
+  std::vector<kestrio::HoldAndFade> imageTimes;  // from a timeline
+  std::optional<kestrio::cli::PhotoEntries> photos;
   std::wstring aviPath, listPath;  // what the request points at
   std::size_t unreadable = 0;
   std::unique_ptr<kestrio::cli::ProgressLine> progress;
@@ -260,30 +316,43 @@ struct Job {
 
 // --hold and --fade as frames at the rate, once the rate is known.
 Stop frameHoldAndFade(const Options& o, Job& job) {
-  if (!o.hold && !o.fade) return std::nullopt;
-  std::int64_t frames[2] = {0, 0};
+  if (!o.hold && !o.fade && !o.timeline) return std::nullopt;
+  std::int32_t frames[2] = {0, 0};
   const std::optional<std::string_view>* texts[2] = {&o.hold, &o.fade};
   for (int k = 0; k < 2; ++k) {
     if (!*texts[k]) continue;
-    const auto parsed = kestrio::cli::parseFrameCountForSeconds(**texts[k], o.rateHundredths);
-    const std::string option = k == 0 ? "--hold" : "--fade";
-    if (!parsed) {
-      return usageError(option + " takes seconds with at most three decimals, such as 3 or 1.5, not \"" +
-                        std::string(**texts[k]) + "\"");
-    }
-    if (*parsed >= std::numeric_limits<std::int32_t>::max()) {
-      return usageError(option + " " + std::string(**texts[k]) +
-                        " is more frames than a video holds at this rate (at most 2147483646)");
-    }
+    std::string why;
+    const auto parsed = kestrio::cli::secondsAsFrames(**texts[k], o.rateHundredths, why);
+    if (!parsed) return usageError((k == 0 ? "--hold " : "--fade ") + why);
     frames[k] = *parsed;
   }
-  job.holdAndFade = kestrio::HoldAndFade{static_cast<std::int32_t>(std::max<std::int64_t>(frames[0], 1)),
-                                         static_cast<std::int32_t>(frames[1])};
+  job.holdAndFade = kestrio::HoldAndFade{std::max(frames[0], 1), frames[1]};
+  return std::nullopt;
+}
+
+// The entries and their times from a timeline file.
+Stop readTimelineEntries(const Options& o, Job& job) {
+  job.outputName = o.output ? *o.output : std::string(o.positional[0]);
+  const kestrio::platform::FileHandle file = kestrio::platform::openByNarrowPath(o.timeline->c_str(), "rb");
+  if (!file) return fail("cannot read the timeline " + *o.timeline + ": " + kestrio::cli::systemText(errno));
+  std::variant<kestrio::cli::Timeline, std::string> read;
+  try {
+    read = kestrio::cli::readTimeline(file.get(), o.rateHundredths, *job.holdAndFade);
+  } catch (const std::bad_alloc&) {
+    return fail("the timeline " + *o.timeline + " is longer than this system's memory can hold");
+  }
+  if (const std::string* error = std::get_if<std::string>(&read)) return fail(*o.timeline + ": " + *error);
+  kestrio::cli::Timeline& timeline = std::get<kestrio::cli::Timeline>(read);
+  job.names = std::move(timeline.names);
+  job.imageTimes = std::move(timeline.times);
+  job.listName = *o.timeline;
+  if (job.names.empty()) return fail("the timeline " + *o.timeline + " names no image");
   return std::nullopt;
 }
 
 // The entries, read once: from the arguments, a list file or standard input.
 Stop readEntries(const Options& o, Job& job) {
+  if (o.timeline) return readTimelineEntries(o, job);
   std::vector<std::uint64_t> splitLines;
   if (o.output) {
     job.outputName = *o.output;
@@ -334,6 +403,48 @@ Stop checkOutput(const Options& o, Job& job) {
   return std::nullopt;
 }
 
+// Every entry read by its content, photos decoded for the frame they are
+// shown in, and fitted where asked.
+void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
+  kestrio::photos::PhotoRequest request;
+  if (o.size) request.frameWidth = o.size->width, request.frameHeight = o.size->height;
+  if (!o.fit && !o.fill && !o.panZoom)
+    request.frameWidth = request.frameHeight = 0;  // shown as they are: decoded whole
+  if (o.panZoom && o.size) {
+    // The closest view shows a zoom times fewer pixels: decoded to cover it.
+    const auto closer = [zoom = *o.panZoom](std::int32_t side) {
+      return static_cast<std::int32_t>(std::ceil(side * zoom));
+    };
+    request.frameWidth = closer(o.size->width), request.frameHeight = closer(o.size->height);
+  }
+  request.fit = o.fill ? kestrio::photos::PhotoFit::fill : kestrio::photos::PhotoFit::whole;
+  request.background = o.background;
+  kestrio::cli::PhotoEntries& entries = job.photos.emplace(request, o.fit || o.fill || o.panZoom);
+  policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
+#ifdef KESTRIO_HAVE_FIT
+  if (o.fit || o.fill) {
+    policies.makeImage = [style = kestrio::cli::FitStyle{o.fill, o.background}](kestrio::BmpRowReader& reader,
+                                                                                kestrio::FrameSize frame) {
+      return kestrio::cli::fitToFrame(reader, frame, style);
+    };
+  }
+  if (o.panZoom)
+    policies.makeView = kestrio::cli::panZoomMaker(*o.panZoom, static_cast<unsigned>(o.threads), o.background);
+#endif
+}
+
+// Said once after a video without --fit or --fill whose entries are not
+// all of the frame's size: each then sits at its bottom-left corner.
+void noteMisfits(const Options& o, const Job& job) {
+  const auto& misfit = job.photos->firstMisfit();
+  if (o.fit || o.fill || o.panZoom || o.quiet || !misfit) return;
+  std::fprintf(stderr,
+               "bmp2avi: note: entry \"%s\" is %d x %d, not the frame's %d x %d; without --fit an image of another "
+               "size sits at the frame's bottom-left corner (--fit keeps every image in place, whole and centred)\n",
+               misfit->name.c_str(), misfit->size.width, misfit->size.height, misfit->frame.width,
+               misfit->frame.height);
+}
+
 // How bmp2avi asks the conversion for its video: the one place that knows
 // the fields of the library's request and of the tool's policies.
 struct Asked {
@@ -350,14 +461,12 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
   policies.imageNames = &job.names;
   policies.aviStream = job.toStandardOutput ? stdout : nullptr;
   policies.holdAndFade = job.holdAndFade;
+  if (o.timeline) policies.imageTimes = &job.imageTimes;
   policies.openDmlPastLimit = !o.avi1;
   policies.frameSize = o.size;
   policies.refusedEntries =
       o.strict ? kestrio::RefusedEntries::refused : kestrio::RefusedEntries::refusedWhenNoneReadable;
-#ifdef KESTRIO_HAVE_FIT
-  if (o.fit) policies.makeImage = kestrio::cli::fitToFrame;
-  if (o.panZoom) policies.makeView = kestrio::cli::panZoomMaker(*o.panZoom, static_cast<unsigned>(o.threads));
-#endif
+  usePhotos(o, job, policies);
   if (!o.quiet && isatty(STDERR_FILENO)) {
     policies.progress = [&job](std::int32_t done, const kestrio::AviStreamParams& params) {
       if (!job.progress) job.progress = std::make_unique<kestrio::cli::ProgressLine>(stderr, params.frameBytes + 8);
@@ -370,8 +479,10 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
     ++job.unreadable;
     if (job.progress) job.progress->clear();
     const char* fate = strict ? "" : "; it becomes a white pixel";
-    std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" %s%s\n", entry + 1, job.names[entry].c_str(),
-                 kestrio::cli::describeRefusal(report).c_str(), fate);
+    job.photos->refused(job.names[entry]);
+    const std::string why = job.photos->photoRefusal(job.names[entry]).value_or(kestrio::cli::describeRefusal(report));
+    std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" %s%s\n", entry + 1, job.names[entry].c_str(), why.c_str(),
+                 fate);
   };
   policies.fadeAhead = &fadeThreads;
   return asked;
@@ -452,5 +563,6 @@ int kestrio::cli::toolMain(int argc, char** argv) {
     outcome.result = kestrio::ConversionResult::outOfMemory;
   }
   job.progress.reset();
+  if (outcome.result == kestrio::ConversionResult::written) noteMisfits(o, job);
   return report(o, job, outcome);
 }

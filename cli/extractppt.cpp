@@ -1,5 +1,6 @@
-// extractppt [--to-end] [-y] INPUT [PREFIX]: writes every JPEG picture of a
-// file, whole, to numbered .jpg files; with --to-end, copies out each JFIF
+// extractppt [--all] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]: writes
+// every JPEG picture of a file (with --all every picture), whole, to numbered
+// files; with --to-end, copies out each JFIF
 // picture to the end of the input, as the KESTRIOPPTEXTRACT library does for
 // its hosts.
 #include <cerrno>
@@ -20,9 +21,12 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: extractppt [--to-end] [-y] INPUT [PREFIX]   (extractppt --help tells more)\n";
+constexpr const char* kUsage =
+    "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"
+    "   (extractppt --help tells more)\n";
 
-constexpr const char* kHelp = R"(usage: extractppt [--to-end] [-y] INPUT [PREFIX]
+constexpr const char* kHelp =
+    R"(usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]
 
 Writes every JPEG picture found in INPUT to its own file, PREFIX and a number
 as wide as the count needs: deck-01.jpg ... deck-12.jpg, in the order they
@@ -39,9 +43,26 @@ The pictures (the default):
   start-of-image marker to its end-of-image marker; an Exif thumbnail stays
   inside its photo. Pictures of the same bytes are written once; the others
   are listed as repeats. One line per picture: its name, width x height,
-  bytes and where it was found (member or stream, offset). A picture whose
-  bytes end early is written to the end of its stream and called incomplete.
-  Existing files are never replaced without -y, the input never.
+  bytes and where it was found (member or stream, offset), and the slides
+  that show it (.pptx, .odp, .ppt) or "in the document" (.docx, .odt). An
+  .xls's drawing group is joined from its records before it is searched. A
+  picture whose structure does not check out to its end is written as far as
+  it goes, called incomplete, and warned about. Existing files are never
+  replaced without -y, the input never.
+
+  --all         every picture type, each with its extension: JPEG, PNG (to
+                IEND, CRCs checked), GIF (to its trailer), TIFF, BMP (an
+                Office DIB given its file header), EMF, WMF (given its
+                placeable header where Office leaves it out), EMZ/WMZ
+                inflated, SVG, JPEG 2000; from .ppt, .doc and .xls the BLIP
+                records, metafiles inflated; in raw bytes PNG and GIF too
+  --thumbnails  write the previews that documents keep (docProps/thumbnail.*,
+                Thumbnails/thumbnail.png) too, marked (thumbnail)
+  --json        print one JSON array instead of the lines: per picture file,
+                type, width, height, bytes, sha256, source, offset, slides,
+                repeat_of, thumbnail, complete
+  --list        write no file: list (or, with --json, describe) what would be
+                written
 
 --to-end:
   What the KESTRIOPPTEXTRACT library does: the raw bytes are scanned for
@@ -54,9 +75,10 @@ The pictures (the default):
   -h, --help  show this text
   --version   show the version
 
-Exit status: 0 when the whole input was searched and every picture written,
-1 on any failure (one line on standard error says which; files written
-before stay), 2 for wrong arguments.
+Exit status: 0 when the whole input was searched and every picture written
+whole, 3 when that was done but some pictures are incomplete, 1 on any
+failure (one line on standard error says which; files written before stay),
+2 for wrong arguments.
 )";
 
 std::string picturesText(std::uint64_t count) {
@@ -86,7 +108,7 @@ struct Arguments {
   bool help = false;
   bool version = false;
   bool toEnd = false;
-  bool replace = false;
+  kestrio::pictures::PicturesOptions pictures;
   std::vector<std::string> names;  // INPUT and PREFIX
 };
 
@@ -106,7 +128,15 @@ std::optional<Arguments> parsed(int argc, char** argv) {
     } else if (argument == "--to-end") {
       arguments.toEnd = true;
     } else if (argument == "-y" || argument == "--yes") {
-      arguments.replace = true;
+      arguments.pictures.replace = true;
+    } else if (argument == "--all") {
+      arguments.pictures.allTypes = true;
+    } else if (argument == "--thumbnails") {
+      arguments.pictures.thumbnails = true;
+    } else if (argument == "--json") {
+      arguments.pictures.json = true;
+    } else if (argument == "--list") {
+      arguments.pictures.list = true;
     } else {
       return std::nullopt;
     }
@@ -132,7 +162,7 @@ int run(int argc, char** argv) {
   }
   const std::string& input = arguments->names[0];
   const std::string prefix = arguments->names.size() == 2 ? arguments->names[1] : kestrio::cli::stemOf(input) + "-";
-  if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->replace);
+  if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->pictures);
 
   const kestrio::platform::FileHandle file = kestrio::cli::openArgumentPath(input, "rb");
   if (!file) {

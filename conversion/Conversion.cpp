@@ -231,10 +231,12 @@ std::optional<ConversionResult> planConversion(const ConversionRequest& request,
   params.frameHeight = frameSize.height;
 
   const std::size_t imageCount = state.imageNames.size();
+  if (policies.imageTimes && policies.imageTimes->size() != imageCount) return ConversionResult::listUnusable;
   const FramePlan& frames =
-      plan.frames.emplace(policies.holdAndFade ? FramePlan::holdAndFade(imageCount, policies.holdAndFade->holdFrames,
-                                                                        policies.holdAndFade->fadeFrames)
-                                               : FramePlan::withInBetweens(imageCount, state.inBetweenCount));
+      plan.frames.emplace(policies.imageTimes    ? FramePlan::perImage(*policies.imageTimes)
+                          : policies.holdAndFade ? FramePlan::holdAndFade(imageCount, policies.holdAndFade->holdFrames,
+                                                                          policies.holdAndFade->fadeFrames)
+                                                 : FramePlan::withInBetweens(imageCount, state.inBetweenCount));
   if (frames.frameCount() == 0 || frames.frameCount() > std::uint64_t{std::numeric_limits<std::int32_t>::max()}) {
     return ConversionResult::tooLarge;  // every frame adds at least 28 bytes
   }

@@ -12,6 +12,7 @@
 #include "bitmap/FrameSize.h"
 #include "conversion/AviWriter.h"
 #include "conversion/FadeAhead.h"
+#include "conversion/FramePlan.h"
 #include "conversion/ImageEntries.h"
 #include "conversion/MovingView.h"
 
@@ -39,11 +40,6 @@ enum class RefusedEntries {
   refused,
 };
 
-struct HoldAndFade {
-  std::int32_t holdFrames = 1;
-  std::int32_t fadeFrames = 0;
-};
-
 // What the library's call asks: its four arguments.
 struct ConversionRequest {
   const wchar_t* aviPath = nullptr;  // the file to create, unless the policies give an open output
@@ -58,6 +54,7 @@ struct ToolPolicies {
   std::FILE* aviStream = nullptr;                        // an open output that stays open (a pipe, say)
   const std::vector<std::string>* imageNames = nullptr;  // the entries, read by the caller (listPath: not read)
   std::optional<HoldAndFade> holdAndFade;                // instead of the in-between count, at the rate as given
+  const std::vector<HoldAndFade>* imageTimes = nullptr;  // each entry's own, with holdAndFade set too
   std::optional<FrameSize> frameSize;                    // instead of the first image's
   bool openDmlPastLimit = false;                         // an OpenDML file instead of the refusal over 2048 MiB
   // Opens the entries; unset, they are files named by narrow paths.

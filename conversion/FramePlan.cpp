@@ -21,12 +21,25 @@ FramePlan FramePlan::withInBetweens(std::size_t images, std::int32_t inBetweenCo
   return plan;
 }
 
+void FramePlan::addHoldAndFade(std::size_t image, bool last, HoldAndFade time) {
+  add({image, time.holdFrames, 0, 0});
+  if (!last && time.fadeFrames > 0) add({image, time.fadeFrames, time.fadeFrames + 1, 1});
+}
+
 FramePlan FramePlan::holdAndFade(std::size_t images, std::int32_t holdFrames, std::int32_t fadeFrames) {
   FramePlan plan;
   plan.runs_.reserve(2 * images);
   for (std::size_t image = 0; image < images; ++image) {
-    plan.add({image, holdFrames, 0, 0});
-    if (image + 1 < images && fadeFrames > 0) plan.add({image, fadeFrames, fadeFrames + 1, 1});
+    plan.addHoldAndFade(image, image + 1 == images, {holdFrames, fadeFrames});
+  }
+  return plan;
+}
+
+FramePlan FramePlan::perImage(std::span<const HoldAndFade> times) {
+  FramePlan plan;
+  plan.runs_.reserve(2 * times.size());
+  for (std::size_t image = 0; image < times.size(); ++image) {
+    plan.addHoldAndFade(image, image + 1 == times.size(), times[image]);
   }
   return plan;
 }

@@ -2,9 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kestrio {
+
+// How long an image is held still, and how long it then fades into the
+// next, in frames.
+struct HoldAndFade {
+  std::int32_t holdFrames = 1;
+  std::int32_t fadeFrames = 0;
+};
 
 // A run of frames: one image held still, or steps of the cross-fade from an
 // image towards the next one.
@@ -35,12 +43,18 @@ class FramePlan {
   // never repeated inside it.
   static FramePlan holdAndFade(std::size_t images, std::int32_t holdFrames, std::int32_t fadeFrames);
 
+  // The same with each image's own hold and fade (a slideshow's timeline):
+  // image i is held for times[i].holdFrames, then fades into image i + 1
+  // over times[i].fadeFrames; the last image's fade is never shown.
+  static FramePlan perImage(std::span<const HoldAndFade> times);
+
   const std::vector<FrameRun>& runs() const { return runs_; }
   // Counted in 64 bits: a plan may hold more frames than a file can.
   std::uint64_t frameCount() const { return frameCount_; }
 
  private:
   void add(const FrameRun& run);
+  void addHoldAndFade(std::size_t image, bool last, HoldAndFade time);
 
   std::vector<FrameRun> runs_;
   std::uint64_t frameCount_ = 0;

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets from the project's own sample
 // files: make_fuzz_seeds FOLDER fills FOLDER/bmp_reader, FOLDER/conversion,
-// FOLDER/extraction, FOLDER/jpeg_walker and FOLDER/compound_directory.
+// FOLDER/extraction, FOLDER/jpeg_walker, FOLDER/compound_directory and
+// FOLDER/picture_records.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -120,5 +121,34 @@ int main(int argc, char** argv) {
   storages.push_back({"Pictures", false, stream});
   storages[3].left = 1;  // a link back: the directory loops
   put("compound_directory", "nested-storages-with-a-loop", cfb::compoundFile(storages, cfb::SectorOrder::backwards));
+
+  // A DIB BLIP and a stored EMF BLIP, loose and in a workbook's drawing
+  // group cut by a CONTINUE record.
+  const auto little = [](std::uint32_t value, int count) {
+    Bytes bytes;
+    for (int index = 0; index < count; ++index) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
+    return bytes;
+  };
+  const Bytes dib =
+      joined({little(40, 4), little(2, 4), little(2, 4), little(1, 2), little(24, 2), Bytes(24, 0), Bytes(16, 0x7F)});
+  const Bytes dibBlip = joined({little(0x7A80, 2), little(0xF01F, 2), little(17 + 56, 4), Bytes(17, 0xAB), dib});
+  const Bytes emf = joined({little(1, 4), little(88, 4), Bytes(8, 0), little(99, 4), little(49, 4), Bytes(16, 0),
+                            little(0x464D4520, 4), Bytes(44, 0), little(14, 4), little(20, 4), Bytes(12, 0)});
+  const Bytes emfBlip = joined({little(0x3D40, 2),
+                                little(0xF01A, 2),
+                                little(16 + 34 + 108, 4),
+                                Bytes(16, 0xCD),
+                                little(108, 4),
+                                Bytes(24, 0),
+                                little(108, 4),
+                                {0xFE, 0xFE},
+                                emf});
+  put("picture_records", "two-blips", joined({text("head"), dibBlip, emfBlip, text("tail")}));
+  const auto record = [&](std::uint16_t type, const Bytes& bytes) {
+    return joined({little(type, 2), little(static_cast<std::uint32_t>(bytes.size()), 2), bytes});
+  };
+  put("picture_records", "workbook",
+      joined({record(0x0809, Bytes(16, 0)), record(0x00EB, Bytes(dibBlip.begin(), dibBlip.begin() + 30)),
+              record(0x003C, Bytes(dibBlip.begin() + 30, dibBlip.end())), record(0x000A, {})}));
   return 0;
 }

@@ -8,15 +8,17 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
+#include "cli/pictures/PictureEntries.h"
+#include "cli/pictures/PictureManifest.h"
 #include "cli/pictures/PictureNames.h"
 #include "cli/pictures/PictureOutput.h"
 #include "pictures/JpegHeader.h"
 #include "pictures/PictureSearch.h"
+#include "pictures/types/PictureScan.h"
 #include "platform/FileHandles.h"
 
 namespace kestrio::pictures {
@@ -60,89 +62,128 @@ std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
   return bytes;
 }
 
-std::string sizeText(const Picture& picture, const HeaderCheck& header) {
-  if (!header.checked) return std::to_string(picture.place.width) + " x " + std::to_string(picture.place.height);
-  if (!header.readable) return "? x ?";
-  return std::to_string(header.width) + " x " + std::to_string(header.height);
-}
-
-std::string whereText(const Picture& picture) {
+std::string whereText(const ManifestEntry& entry) {
   std::string where;
-  if (!picture.stream.empty()) where.append("'").append(withControlBytesEscaped(picture.stream)).append("' at ");
-  return where.append("offset ").append(std::to_string(picture.place.offset));
+  if (entry.source) where.append("'").append(withControlBytesEscaped(*entry.source)).append("' at ");
+  return where.append("offset ").append(std::to_string(entry.offset));
 }
 
-std::string pictureLine(const std::string& name, bool repeat, const Picture& picture, const HeaderCheck& header) {
-  return name + (repeat ? " (repeat)" : "") + ": " + sizeText(picture, header) + ", " +
-         std::to_string(picture.bytes.size()) + " bytes, from " + whereText(picture) +
-         (picture.place.complete ? "" : ", incomplete: cut short");
+std::string usedText(const ManifestEntry& entry) {
+  if (entry.slides.empty()) return "";
+  if (entry.slides.front() == "document") return ", in the document";
+  std::string text = entry.slides.size() == 1 ? ", slide " : ", slides ";
+  for (std::size_t index = 0; index < entry.slides.size(); ++index) {
+    text += (index == 0 ? "" : ", ") + entry.slides[index];
+  }
+  return text;
+}
+
+// Why a picture is not whole, in the words of its check where it has some.
+std::string incompleteText(const Picture& picture) {
+  if (!picture.place.problem.empty()) return picture.place.problem;
+  if (picture.place.type == PictureType::jpeg) return "cut short";
+  return "its structure does not check out to its end";
+}
+
+std::string pictureLine(const NamedPicture& named) {
+  const ManifestEntry& entry = named.entry;
+  const bool sized = entry.width != 0 || entry.height != 0;
+  return entry.file + (named.repeat ? " (repeat)" : "") + (entry.thumbnail ? " (thumbnail)" : "") + ": " +
+         (named.picture->place.type == PictureType::jpeg ? "" : entry.type + ", ") +
+         (sized ? std::to_string(entry.width) + " x " + std::to_string(entry.height) : "? x ?") + ", " +
+         std::to_string(entry.bytes) + " bytes, from " + whereText(entry) + usedText(entry) +
+         (entry.complete ? "" : ", incomplete: " + incompleteText(*named.picture));
 }
 
 std::string countText(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// A JPEG's header as a decoder reads it, where this build has one: its size
+// is the decoder's, or unknown when the decoder cannot read it.
+void checkHeader(NamedPicture& named) {
+  if (named.picture->place.type != PictureType::jpeg) return;
+  const HeaderCheck header = checkJpegHeader(named.picture->bytes);
+  if (!header.checked) return;
+  named.entry.width = header.readable ? static_cast<std::uint32_t>(header.width) : 0;
+  named.entry.height = header.readable ? static_cast<std::uint32_t>(header.height) : 0;
+  if (!header.readable) {
+    fail("warning: " + named.entry.file + ": the decoder cannot read its header: " + header.problem);
+  }
+}
+
+std::optional<std::string> refusalOfOptions(const PicturesOptions& options) {
+  if (options.allTypes && !allTypesBuilt()) return "--all is not in this build (it needs zlib: zlib1g-dev)";
+  if (options.json && !manifestBuilt()) return "--json is not in this build (it needs nlohmann-json3-dev)";
+  return std::nullopt;
+}
+
 }  // namespace
 
-int writeThePictures(const std::string& input, const std::string& prefix, bool replace) {
+int writeThePictures(const std::string& input, const std::string& prefix, const PicturesOptions& options) {
+  if (const auto refusal = refusalOfOptions(options)) {
+    fail(*refusal);
+    return 1;
+  }
   const std::optional<std::vector<std::uint8_t>> bytes = readInput(input);
   if (!bytes) return 1;
-  const SearchResult found = searchPictures(*bytes);
+  const SearchResult found = searchPictures(*bytes, SearchOptions{options.allTypes});
   for (const std::string& warning : found.warnings) fail("warning: " + warning);
-
-  // The same bytes twice are one picture: the first place names it.
-  std::vector<std::size_t> firstOf(found.pictures.size());
-  std::vector<std::size_t> numberOf(found.pictures.size(), 0);
-  std::unordered_map<std::string_view, std::size_t> seen;
-  std::size_t distinct = 0;
-  for (std::size_t index = 0; index < found.pictures.size(); ++index) {
-    const std::vector<std::uint8_t>& picture = found.pictures[index].bytes;
-    const std::string_view key(reinterpret_cast<const char*>(picture.data()), picture.size());
-    const auto [entry, added] = seen.emplace(key, index);
-    firstOf[index] = entry->second;
-    if (added) numberOf[index] = ++distinct;
-  }
-  const auto nameOf = [&](std::size_t index) { return pictureName(prefix, numberOf[firstOf[index]], distinct); };
+  std::vector<NamedPicture> named = namedPictures(found.pictures, prefix, options.thumbnails);
 
   // Every name is checked before the first is written, so a refusal leaves
   // nothing half done.
-  for (std::size_t index = 0; index < found.pictures.size(); ++index) {
-    if (firstOf[index] != index) continue;
-    const std::string name = nameOf(index);
-    if (const auto refusal = outputRefusal(name, input, replace)) {
-      fail("'" + name + "' " + *refusal + " (nothing written)");
+  for (const NamedPicture& picture : named) {
+    if (picture.repeat || options.list) continue;
+    if (const auto refusal = outputRefusal(picture.entry.file, input, options.replace)) {
+      fail("'" + picture.entry.file + "' " + *refusal + " (nothing written)");
       return 1;
     }
   }
 
   std::size_t written = 0;
-  for (std::size_t index = 0; index < found.pictures.size(); ++index) {
-    const Picture& picture = found.pictures[index];
-    const bool repeat = firstOf[index] != index;
-    const std::string name = nameOf(index);
-    if (!repeat) {
-      if (const auto failure = writePicture(name, picture.bytes, replace)) {
+  std::size_t incomplete = 0;
+  std::vector<ManifestEntry> manifest;
+  for (NamedPicture& picture : named) {
+    if (!picture.repeat && !options.list) {
+      if (const auto failure = writePicture(picture.entry.file, picture.picture->bytes, options.replace)) {
         fail(*failure + " (" + countText(written, "picture", "pictures") + " written before)");
         return 1;
       }
-      ++written;
     }
-    const HeaderCheck header = checkJpegHeader(picture.bytes);
-    if (header.checked && !header.readable) {
-      fail("warning: " + name + ": the decoder cannot read its header: " + header.problem);
+    if (!picture.repeat) ++written;
+    checkHeader(picture);
+    if (!picture.entry.complete && !picture.repeat) {
+      ++incomplete;
+      fail("warning: " + picture.entry.file + " is incomplete: " + incompleteText(*picture.picture));
     }
-    std::printf("%s\n", pictureLine(name, repeat, picture, header).c_str());
+    if (options.json) {
+      manifest.push_back(picture.entry);
+    } else {
+      std::printf("%s\n", pictureLine(picture).c_str());
+    }
   }
-  const std::size_t repeats = found.pictures.size() - written;
-  std::printf("%s written%s\n", countText(written, "picture", "pictures").c_str(),
-              repeats == 0 ? "" : (", " + countText(repeats, "repeat", "repeats") + " not written again").c_str());
+  const std::size_t thumbnails = static_cast<std::size_t>(std::count_if(
+      found.pictures.begin(), found.pictures.end(), [](const Picture& picture) { return picture.thumbnail; }));
+  if (options.json) {
+    std::fputs(manifestText(manifest).c_str(), stdout);
+  } else {
+    const std::size_t repeats = named.size() - written;
+    std::printf("%s %s%s%s\n", countText(written, "picture", "pictures").c_str(),
+                options.list ? "found (none written: --list)" : "written",
+                repeats == 0 ? "" : (", " + countText(repeats, "repeat", "repeats") + " not written again").c_str(),
+                thumbnails == 0 || options.thumbnails
+                    ? ""
+                    : (", " + countText(thumbnails, "thumbnail", "thumbnails") + " left out (--thumbnails writes them)")
+                          .c_str());
+  }
   // The list is what a person reads of the run: losing it is a failure too.
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     fail("writing the list of pictures to standard output failed: " + cli::systemText(errno));
     return 1;
   }
-  return 0;
+  return incomplete == 0 ? 0 : kSomeIncomplete;
 }
 
 }  // namespace kestrio::pictures

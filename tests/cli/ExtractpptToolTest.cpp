@@ -60,9 +60,11 @@ TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
       {"--to-end deck.ppt taken", 1, "extractppt: cannot create 'taken2.jpg'"},
       {"--to-end self2.jpg self", 1,
        "extractppt: 'self2.jpg' would replace the input; give another PREFIX (1 picture written before)"},
-      {"", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
-      {"deck.ppt p extra", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
-      {"--sideways deck.ppt", 2, "usage: extractppt [--to-end] [-y] INPUT [PREFIX]"},
+      {"", 2, "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
+      {"deck.ppt p extra", 2,
+       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
+      {"--sideways deck.ppt", 2,
+       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.arguments);

@@ -24,7 +24,14 @@ TEST(FramePlan, SaysWhatEachFrameShows) {
            {"one image, in-between frames", FramePlan::withInBetweens(1, 4), Runs{{0, 1, 0, 0}}},
            {"hold and fade", FramePlan::holdAndFade(3, 50, 25),
             Runs{{0, 50, 0, 0}, {0, 25, 26, 1}, {1, 50, 0, 0}, {1, 25, 26, 1}, {2, 50, 0, 0}}},
-           {"hold without fade", FramePlan::holdAndFade(2, 3, 0), Runs{{0, 3, 0, 0}, {1, 3, 0, 0}}}}) {
+           {"hold without fade", FramePlan::holdAndFade(2, 3, 0), Runs{{0, 3, 0, 0}, {1, 3, 0, 0}}},
+           // Each image's own: a fade of no frames cuts, the last image's fade is never shown.
+           {"each image its own hold and fade",
+            FramePlan::perImage(std::vector<HoldAndFade>{{5, 2}, {1, 0}, {3, 4}, {2, 9}}),
+            Runs{{0, 5, 0, 0}, {0, 2, 3, 1}, {1, 1, 0, 0}, {2, 3, 0, 0}, {2, 4, 5, 1}, {3, 2, 0, 0}}},
+           {"the same times for each image are the common plan",
+            FramePlan::perImage(std::vector<HoldAndFade>(3, HoldAndFade{50, 25})),
+            FramePlan::holdAndFade(3, 50, 25).runs()}}) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.plan.runs(), c.runs);
     std::uint64_t frames = 0;

@@ -153,7 +153,9 @@ TEST_F(ContainerStructureTest, GivesEachPictureWholeFromWhereItStands) {
     testing::ScratchFolder out;
     testing::writeFileBytes(out.file("input"), test.input);
     const testing::ToolRun tool = testing::runTool(EXTRACTPPT_TOOL, out.path(), "input pic-");
-    EXPECT_EQ(tool.exitStatus, 0) << tool.error;
+    const bool incomplete = std::any_of(test.pictures.begin(), test.pictures.end(),
+                                        [](const ExpectedPicture& picture) { return !picture.complete; });
+    EXPECT_EQ(tool.exitStatus, incomplete ? 3 : 0) << tool.error;
     EXPECT_EQ(tool.error.find("damaged") != std::string::npos, test.warns) << tool.error;
     const bool unreadable = std::any_of(test.pictures.begin(), test.pictures.end(),
                                         [](const ExpectedPicture& picture) { return picture.size == "? x ?"; });

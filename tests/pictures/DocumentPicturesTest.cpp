@@ -28,7 +28,8 @@ struct Document {
 };
 
 const Document kDocuments[] = {
-    {"deck.ppt", true}, {"report.doc", true}, {"deck.pptx", false}, {"report.docx", false}, {"deck.odp", false},
+    {"deck.ppt", true},  {"report.doc", true}, {"deck.pptx", false}, {"report.docx", false},
+    {"deck.odp", false}, {"book.xls", true},   {"book.xlsx", false},
 };
 
 void PrintTo(const Document& document, std::ostream* out) { *out << document.name; }
@@ -41,6 +42,10 @@ class DocumentPicturesTest : public ::testing::TestWithParam<Document> {
     if (std::filesystem::exists(folder("skipped.txt"))) {
       const Bytes skipped = testing::readFileBytes(folder("skipped.txt"));
       GTEST_SKIP() << std::string(skipped.begin(), skipped.end());
+    }
+    const std::string name = GetParam().name;
+    if (name.starts_with("book.") && !std::filesystem::exists(folder(name))) {
+      GTEST_SKIP() << "LibreOffice wrote no " << name << ": libreoffice-calc is needed";
     }
     for (const char* kind : testing::kSamplePictureKinds) {
       pictures.push_back({kind, testing::readFileBytes(folder(std::string(kind) + ".jpg"))});

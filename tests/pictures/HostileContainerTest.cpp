@@ -3,6 +3,7 @@
 // bounded, so a crash, a kill or a runaway shows as a wrong status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -146,6 +147,31 @@ TEST_F(HostileContainerTest, EndsWithOneLineAndThePicturesItCouldFind) {
     EXPECT_EQ(pictures.size(), test.pictures.size()) << tool.out;
     EXPECT_TRUE(pictures == test.pictures) << tool.out;
   }
+}
+
+// A .ppt's Pictures stream whose one BLIP record says it is longer than the
+// stream: the picture is written as far as it goes and called incomplete,
+// and the run ends with the status that says so.
+TEST_F(HostileContainerTest, BlipThatRunsPastItsStreamIsWrittenIncomplete) {
+  const Bytes& picture = sample(0);
+  Bytes stream = {0xA0, 0x46, 0x1D, 0xF0};  // version 0, instance 0x46A, a JPEG BLIP
+  const auto stated = static_cast<std::uint32_t>(17 + picture.size() + 5000);
+  for (int shift = 0; shift < 32; shift += 8) stream.push_back(static_cast<std::uint8_t>(stated >> shift));
+  stream.resize(stream.size() + 17, 0);  // the UID and the tag
+  const std::size_t cut = picture.size() / 2;
+  stream.insert(stream.end(), picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(cut));
+  stream.resize(std::max<std::size_t>(stream.size(), 4096), 0);
+  const std::size_t held = stream.size() - 8;
+  testing::ScratchFolder out;
+  testing::writeFileBytes(out.file("input"),
+                          testing::compoundFile({{"Pictures", stream}}, testing::SectorOrder::forwards));
+  const testing::ToolRun tool = boundedRun(out.path(), "--all input pic-");
+  EXPECT_EQ(tool.exitStatus, 3) << tool.error;
+  EXPECT_EQ(tool.error, "extractppt: warning: pic-1.jpg is incomplete: its BLIP record says " + std::to_string(stated) +
+                            " bytes, but its stream holds " + std::to_string(held) + " after the record's header\n");
+  const Bytes written = testing::readFileBytes(out.file("pic-1.jpg"));
+  ASSERT_GE(written.size(), cut);
+  EXPECT_TRUE(std::equal(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(cut), written.begin()));
 }
 
 }  // namespace

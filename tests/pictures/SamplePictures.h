@@ -13,6 +13,11 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr const char* kSamplePictureKinds[] = {"baseline", "progressive", "grey",
                                                       "icc",      "exifOnly",    "exifThumbnail"};
 
+// The pictures of every type that make_test_documents makes beside them, in
+// the order they stand in its documents (one a slide, paragraph or row).
+inline constexpr const char* kTypedPictureNames[] = {"photo.jpg",   "alpha.png",   "anim.gif",   "scan.tif",
+                                                     "drawing.svg", "drawing.emf", "drawing.wmf"};
+
 struct SamplePicture {
   std::string kind;
   Bytes bytes;

@@ -1,0 +1,148 @@
+#include "cli/PhotoEntries.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "photos/PhotoReader.h"
+#include "platform/FileHandles.h"
+
+namespace kestrio::cli {
+namespace {
+
+constexpr std::size_t kBmpHeaderBytes = 54;  // file header and BITMAPINFOHEADER
+
+std::uint32_t littleEndian32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
+}
+
+void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A decoded photo as the 24-bit BMP file it is already laid out as: its
+// rows are the frame layout, bottom row first and padded to 4 bytes, so
+// only the headers are made.
+class PhotoAsBmp final : public ByteSource {
+ public:
+  explicit PhotoAsBmp(photos::PhotoImage image) : image_(std::move(image)) {
+    std::uint8_t* h = header_.data();
+    const auto pixelBytes = static_cast<std::uint32_t>(image_.pixels.size());  // at most the photos' pixel cap × 4
+    h[0] = 'B', h[1] = 'M';
+    putLittleEndian(h + 2, static_cast<std::uint32_t>(kBmpHeaderBytes) + pixelBytes, 4);
+    putLittleEndian(h + 10, static_cast<std::uint32_t>(kBmpHeaderBytes), 4);
+    putLittleEndian(h + 14, 40, 4);
+    putLittleEndian(h + 18, static_cast<std::uint32_t>(image_.width), 4);
+    putLittleEndian(h + 22, static_cast<std::uint32_t>(image_.height), 4);
+    putLittleEndian(h + 26, 1, 2);
+    putLittleEndian(h + 28, 24, 2);
+    putLittleEndian(h + 34, pixelBytes, 4);
+    putLittleEndian(h + 38, 3780, 4);  // 96 dpi, as a photo has no other
+    putLittleEndian(h + 42, 3780, 4);
+  }
+
+  std::size_t read(void* destination, std::size_t count) override {
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::size_t done = 0;
+    const auto take = [&](std::span<const std::uint8_t> part, std::size_t partStart) {
+      if (at_ < partStart || at_ >= partStart + part.size() || done == count) return;
+      const std::size_t n = std::min(count - done, partStart + part.size() - at_);
+      std::memcpy(out + done, part.data() + (at_ - partStart), n);
+      done += n;
+      at_ += n;
+    };
+    take(header_, 0);
+    take(image_.pixels, kBmpHeaderBytes);
+    return done;
+  }
+
+ private:
+  std::array<std::uint8_t, kBmpHeaderBytes> header_{};
+  photos::PhotoImage image_;
+  std::size_t at_ = 0;
+};
+
+bool isRegularFile(const std::string& name) {
+  std::error_code error;
+  const std::u8string_view utf8(reinterpret_cast<const char8_t*>(name.data()), name.size());
+  return std::filesystem::is_regular_file(std::filesystem::path(utf8), error);
+}
+
+// The first bytes of a regular file: enough for every photo signature and
+// a BMP's declared size.
+std::vector<std::uint8_t> firstBytes(const std::string& name) {
+  std::vector<std::uint8_t> bytes(std::max<std::size_t>(photos::kSignatureBytes, 26));
+  const platform::FileHandle file = platform::openByNarrowPath(name.c_str(), "rb");
+  if (!file) return {};
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+  return bytes;
+}
+
+// The size a BMP declares: BITMAPCOREHEADER's 16-bit fields or the later
+// headers' 32-bit ones; the gate judges the rest.
+std::optional<FrameSize> declaredBmpSize(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+  if (littleEndian32(&bytes[14]) == 12) {
+    return FrameSize{bytes[18] | bytes[19] << 8, bytes[20] | bytes[21] << 8};
+  }
+  const auto height = static_cast<std::int32_t>(littleEndian32(&bytes[22]));
+  return FrameSize{static_cast<std::int32_t>(littleEndian32(&bytes[18])), height < 0 ? -height : height};
+}
+
+}  // namespace
+
+PhotoEntries::PhotoEntries(photos::PhotoRequest request, bool fitted) : request_(request), fitted_(fitted) {
+  if (request_.frameWidth > 0 && request_.frameHeight > 0)
+    frame_ = FrameSize{request_.frameWidth, request_.frameHeight};
+}
+
+std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
+  misfitJustOpened_ = false;
+  // A pipe is read once, by the BMP reader, as before photos were read.
+  if (!isRegularFile(name)) return openBmpFile(name.c_str());
+  const std::vector<std::uint8_t> first = firstBytes(name);
+  if (photos::photoFormatOf(std::span(first).first(std::min(first.size(), photos::kSignatureBytes))) ==
+      photos::PhotoFormat::none) {
+    if (const std::optional<FrameSize> size = declaredBmpSize(first)) noteSize(name, *size);
+    return openBmpFile(name.c_str());
+  }
+  photos::PhotoRead read = photos::readPhoto(name.c_str(), request_);
+  if (read.outcome != photos::PhotoOutcome::decoded) {
+    // The BMP reader then refuses it, and photoRefusal says why.
+    if (read.outcome == photos::PhotoOutcome::unreadable) {
+      refusals_[name] = std::string("cannot be read as a ") + photos::photoFormatName(read.format) + ": " + read.reason;
+    }
+    return openBmpFile(name.c_str());
+  }
+  noteSize(name, FrameSize{read.image.width, read.image.height});
+  return std::make_unique<PhotoAsBmp>(std::move(read.image));
+}
+
+std::optional<std::string> PhotoEntries::photoRefusal(const std::string& name) const {
+  const auto found = refusals_.find(name);
+  if (found == refusals_.end()) return std::nullopt;
+  return found->second;
+}
+
+void PhotoEntries::refused(const std::string& name) {
+  if (misfitJustOpened_ && misfit_ && misfit_->name == name) misfit_.reset();
+  misfitJustOpened_ = false;
+}
+
+void PhotoEntries::noteSize(const std::string& name, FrameSize size) {
+  if (!frame_) {
+    frame_ = size;
+    // The photos after the first are decoded for the frame it sets.
+    if (fitted_) request_.frameWidth = size.width, request_.frameHeight = size.height;
+    return;
+  }
+  if (misfit_ || size == *frame_) return;
+  misfit_ = Misfit{name, size, *frame_};
+  misfitJustOpened_ = true;
+}
+
+}  // namespace kestrio::cli

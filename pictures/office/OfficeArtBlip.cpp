@@ -1,0 +1,206 @@
+#include "pictures/office/OfficeArtBlip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "pictures/JpegWalker.h"
+#include "pictures/types/BmpCheck.h"
+#include "pictures/types/ByteOrder.h"
+#include "pictures/types/LibTiffCheck.h"
+#include "pictures/types/MetafileWalker.h"
+#include "pictures/types/PngWalker.h"
+
+namespace kestrio::pictures {
+namespace {
+
+constexpr std::size_t kRecordHeader = 8;
+constexpr std::size_t kUid = 16;
+constexpr std::size_t kBitmapTag = 1;
+constexpr std::size_t kMetafileHeader = 34;
+constexpr std::uint8_t kDeflated = 0x00;
+constexpr std::uint8_t kStored = 0xFE;
+// Larger than any metafile a slide holds; keeps a crafted size from
+// reserving memory that the inflated data would never fill.
+constexpr std::uint32_t kLargestMetafile = 256u << 20;
+
+struct BlipKind {
+  std::uint16_t recordType;
+  PictureType type;
+  std::uint16_t instances[2];  // with one UID each; the next value has two
+  bool metafile;
+};
+
+constexpr BlipKind kKinds[] = {
+    {0xF01A, PictureType::emf, {0x3D4, 0x3D4}, true},   {0xF01B, PictureType::wmf, {0x216, 0x216}, true},
+    {0xF01C, PictureType::pict, {0x542, 0x542}, true},  {0xF01D, PictureType::jpeg, {0x46A, 0x6E2}, false},
+    {0xF02A, PictureType::jpeg, {0x46A, 0x6E2}, false}, {0xF01E, PictureType::png, {0x6E0, 0x6E0}, false},
+    {0xF01F, PictureType::bmp, {0x7A8, 0x7A8}, false},  {0xF029, PictureType::tiff, {0x6E4, 0x6E4}, false},
+};
+
+struct BlipHeader {
+  const BlipKind* kind = nullptr;
+  std::size_t uids = 1;
+  std::uint32_t length = 0;  // of the record's data
+};
+
+std::optional<BlipHeader> blipHeader(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  if (offset > bytes.size() || bytes.size() - offset < kRecordHeader) return std::nullopt;
+  const std::uint16_t versionAndInstance = littleEndian16(bytes.data() + offset);
+  const std::uint16_t recordType = littleEndian16(bytes.data() + offset + 2);
+  if ((versionAndInstance & 0x0F) != 0) return std::nullopt;
+  const std::uint16_t instance = versionAndInstance >> 4;
+  for (const BlipKind& kind : kKinds) {
+    if (kind.recordType != recordType) continue;
+    for (const std::uint16_t first : kind.instances) {
+      if (instance == first || instance == first + 1) {
+        return BlipHeader{&kind, instance == first ? 1u : 2u, littleEndian32(bytes.data() + offset + 4)};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// `size` bytes inflated from `deflated`; fewer when the data ends or breaks.
+// The output grows with what inflates, so a size the header states costs
+// nothing before the data comes.
+std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> deflated, std::uint32_t size) {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::vector<std::uint8_t> out;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return out;
+  stream.next_in = const_cast<Bytef*>(deflated.data());
+  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(deflated.size(), 0xFFFFFFFFu));
+  int status = Z_OK;
+  while (status == Z_OK && out.size() < size) {
+    const std::size_t done = out.size();
+    out.resize(done + std::min<std::size_t>(kPiece, size - done));
+    stream.next_out = out.data() + done;
+    stream.avail_out = static_cast<uInt>(out.size() - done);
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.resize(out.size() - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  return out;
+}
+
+// The metafile of a metafile BLIP's data, as the file it was; false when the
+// header is none.
+bool readMetafile(std::span<const std::uint8_t> data, PictureType type, FoundPicture& found) {
+  if (data.size() < kMetafileHeader) return false;
+  const std::uint32_t size = littleEndian32(data.data());
+  const std::uint32_t saved = littleEndian32(data.data() + 28);
+  const std::uint8_t compression = data[32];
+  if ((compression != kDeflated && compression != kStored) || size > kLargestMetafile) return false;
+  const auto payload = data.subspan(kMetafileHeader, std::min<std::size_t>(saved, data.size() - kMetafileHeader));
+  std::vector<std::uint8_t> file =
+      compression == kDeflated ? inflated(payload, size) : std::vector<std::uint8_t>(payload.begin(), payload.end());
+  const bool whole = saved <= data.size() - kMetafileHeader && file.size() == size;
+  std::optional<FoundPicture> checked;
+  if (type == PictureType::emf) checked = walkEmf(file);
+  if (type == PictureType::wmf) {
+    checked = walkWmf(file);
+    if (checked && littleEndian32(file.data()) != 0x9AC6CDD7) {
+      // rcBounds in the metafile's units, ptSize in EMUs: 914,400 to the inch.
+      const auto bound = [&](std::size_t at) { return static_cast<std::int32_t>(littleEndian32(data.data() + at)); };
+      const std::int64_t across = std::int64_t{bound(12)} - bound(4);
+      const std::int64_t emus = bound(20);
+      const std::int64_t perInch = across > 0 && emus > 0 ? across * 914400 / emus : 1440;
+      std::vector<std::uint8_t> placed =
+          placeableHeader(static_cast<std::int16_t>(bound(4)), static_cast<std::int16_t>(bound(8)),
+                          static_cast<std::int16_t>(bound(12)), static_cast<std::int16_t>(bound(16)),
+                          static_cast<std::uint16_t>(std::clamp<std::int64_t>(perInch, 1, 0xFFFF)));
+      placed.insert(placed.end(), file.begin(), file.end());
+      file = std::move(placed);
+      checked = walkWmf(file);
+    }
+  }
+  if (type == PictureType::pict) {
+    // A PICT has no structure to walk here; a 512-byte zero header opens its file.
+    file.insert(file.begin(), 512, 0);
+    checked = FoundPicture{PictureType::pict, 0, file.size(), true, 0, 0, {}, {}};
+  }
+  if (!checked) return false;
+  found.width = checked->width;
+  found.height = checked->height;
+  found.complete = whole && checked->complete;
+  found.made = std::move(file);
+  return true;
+}
+
+bool readBitmap(std::span<const std::uint8_t> data, PictureType type, FoundPicture& found) {
+  std::optional<FoundPicture> checked;
+  std::vector<std::uint8_t> file;
+  switch (type) {
+    case PictureType::jpeg:
+      if (const auto jpeg = walkJpeg(data, 0)) {
+        checked = FoundPicture{PictureType::jpeg, 0, data.size(), jpeg->complete, jpeg->width, jpeg->height, {}, {}};
+      }
+      break;
+    case PictureType::png: checked = walkPng(data, 0); break;
+    case PictureType::tiff: checked = checkTiff(data); break;
+    case PictureType::bmp:
+      if (auto bmp = bmpOfDib(data)) {
+        file = std::move(*bmp);
+        checked = checkBmp(file);
+      }
+      break;
+    default: break;
+  }
+  if (!checked) return false;
+  found.width = checked->width;
+  found.height = checked->height;
+  found.complete = found.complete && checked->complete;
+  found.made = file.empty() ? std::vector<std::uint8_t>(data.begin(), data.end()) : std::move(file);
+  return true;
+}
+
+}  // namespace
+
+bool isBlipHeader(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return blipHeader(bytes, offset).has_value();
+}
+
+std::optional<FoundPicture> readBlip(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  const auto header = blipHeader(bytes, offset);
+  if (!header) return std::nullopt;
+  const std::size_t available = bytes.size() - offset - kRecordHeader;
+  const bool inside = header->length <= available;
+  const std::size_t length = inside ? header->length : available;
+  const std::size_t skipped = kUid * header->uids + (header->kind->metafile ? 0 : kBitmapTag);
+  if (length < skipped) return std::nullopt;
+  const auto data = bytes.subspan(offset + kRecordHeader + skipped, length - skipped);
+  FoundPicture found{header->kind->type, offset, kRecordHeader + length, inside, 0, 0, {}, {}};
+  const bool read = header->kind->metafile ? readMetafile(data, header->kind->type, found)
+                                           : readBitmap(data, header->kind->type, found);
+  if (!read) return std::nullopt;
+  if (!inside) {
+    found.complete = false;
+    found.problem = "its BLIP record says " + std::to_string(header->length) + " bytes, but its stream holds " +
+                    std::to_string(available) + " after the record's header";
+  }
+  return found;
+}
+
+std::vector<FoundPicture> findBlips(std::span<const std::uint8_t> bytes) {
+  std::vector<FoundPicture> found;
+  // The record type's high byte is 0xF0 for every BLIP: the search runs on it.
+  constexpr std::size_t kTypeHigh = 3;
+  std::size_t position = kTypeHigh;
+  while (position < bytes.size()) {
+    const void* high = std::memchr(bytes.data() + position, 0xF0, bytes.size() - position);
+    if (high == nullptr) break;
+    const std::size_t candidate = static_cast<std::size_t>(static_cast<const std::uint8_t*>(high) - bytes.data());
+    auto blip = readBlip(bytes, candidate - kTypeHigh);
+    if (blip) {
+      position = blip->offset + blip->length + kTypeHigh;
+      found.push_back(std::move(*blip));
+    } else {
+      position = candidate + 1;
+    }
+  }
+  return found;
+}
+
+}  // namespace kestrio::pictures

@@ -1,0 +1,106 @@
+#include "pictures/types/PictureScan.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "pictures/JpegWalker.h"
+#include "pictures/office/OfficeArtBlip.h"
+#include "pictures/types/BmpCheck.h"
+#include "pictures/types/GifWalker.h"
+#include "pictures/types/Jpeg2000Walker.h"
+#include "pictures/types/LibTiffCheck.h"
+#include "pictures/types/MetafileWalker.h"
+#include "pictures/types/PngWalker.h"
+#include "pictures/types/SvgCheck.h"
+
+namespace kestrio::pictures {
+namespace {
+
+// Larger than any metafile a document holds; a compressed one that inflates
+// past it is a bomb, not a picture.
+constexpr std::size_t kLargestInflated = std::size_t{256} << 20;
+
+// Each place where `first` starts a picture that `walk` accepts.
+template <typename Walk>
+void findEach(std::span<const std::uint8_t> bytes, std::uint8_t first, Walk walk, std::vector<FoundPicture>& found) {
+  std::size_t position = 0;
+  while (position < bytes.size()) {
+    const void* candidate = std::memchr(bytes.data() + position, first, bytes.size() - position);
+    if (candidate == nullptr) break;
+    const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(candidate) - bytes.data());
+    std::optional<FoundPicture> picture = walk(bytes, at);
+    position = picture ? at + std::max<std::size_t>(picture->length, 1) : at + 1;
+    if (picture) found.push_back(std::move(*picture));
+  }
+}
+
+// A gzip member inflated, or nothing when it breaks or grows too large.
+std::optional<std::vector<std::uint8_t>> gunzipped(std::span<const std::uint8_t> bytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 0xFFFFFFFFu));
+  std::vector<std::uint8_t> out;
+  int status = Z_OK;
+  while (status == Z_OK && out.size() < kLargestInflated) {
+    const std::size_t done = out.size();
+    out.resize(done + std::min<std::size_t>(1 << 20, kLargestInflated - done));
+    stream.next_out = out.data() + done;
+    stream.avail_out = static_cast<uInt>(out.size() - done);
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.resize(out.size() - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+bool endsWith(std::string_view name, std::string_view ending) {
+  return name.size() >= ending.size() &&
+         std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+}  // namespace
+
+std::vector<FoundPicture> findPictures(std::span<const std::uint8_t> bytes, bool allTypes) {
+  std::vector<FoundPicture> found;
+  for (const FoundJpeg& jpeg : findJpegs(bytes)) {
+    found.push_back({PictureType::jpeg, jpeg.offset, jpeg.length, jpeg.complete, jpeg.width, jpeg.height, {}, {}});
+  }
+  if (!allTypes) return found;
+  findEach(bytes, 0x89, walkPng, found);
+  findEach(bytes, 'G', walkGif, found);
+  for (FoundPicture& blip : findBlips(bytes)) found.push_back(std::move(blip));
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+  std::vector<FoundPicture> outermost;
+  std::size_t covered = 0;
+  for (FoundPicture& picture : found) {
+    if (!outermost.empty() && picture.offset < covered) continue;
+    covered = picture.offset + picture.length;
+    outermost.push_back(std::move(picture));
+  }
+  return outermost;
+}
+
+bool allTypesBuilt() { return true; }
+
+std::optional<FoundPicture> wholePicture(std::span<const std::uint8_t> bytes, std::string_view name) {
+  if (endsWith(name, ".emz") || endsWith(name, ".wmz")) {
+    auto file = gunzipped(bytes);
+    if (!file) return std::nullopt;
+    auto found = endsWith(name, ".emz") ? walkEmf(*file) : walkWmf(*file);
+    if (!found) return std::nullopt;
+    found->length = bytes.size();
+    found->made = std::move(*file);
+    return found;
+  }
+  for (const auto check : {checkTiff, checkBmp, walkEmf, walkWmf, walkJpeg2000, checkSvg}) {
+    if (auto found = check(bytes)) return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kestrio::pictures
