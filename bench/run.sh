@@ -37,6 +37,10 @@ echo "making inputs in $work ..." >&2
 "$bmp2avi" "$in/plain.txt" "$in/plain.avi" >/dev/null
 "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$in/fade.avi" >/dev/null
 fadeBytes=$(stat -c %s "$in/fade.avi")
+frameBytes=$((1920 * 3 * 1080))
+"$bmp2avi" -q --fps 25 --hold 1 --fade 0.5 -o "$in/hold.avi" "$in"/fade-?.bmp "$in"/fade-1?.bmp
+holdBytes=$(stat -c %s "$in/hold.avi")
+rm -f "$in/hold.avi"
 "$bmp2avi" --in-between 2 "$in/small-fade.txt" "$in/small-fade.avi" >/dev/null
 smallFadeBytes=$(stat -c %s "$in/small-fade.avi")
 "$bmp2avi" --fps 1 --in-between 4 "$in/uhd-fade.txt" "$in/uhd-fade.avi" >/dev/null
@@ -116,8 +120,10 @@ measure "3 cross-fade, 12 x 10" "ffmpeg framerate" "floor: write equal output" \
   "bmp2avi (default)" "$bmp2avi --fps 1 --in-between 10 $in/fade.txt $out/a.avi" \
   "bmp2avi (default) - > /dev/null" "$bmp2avi --fps 1 --in-between 10 $in/fade.txt - > /dev/null 2>&1" \
   "bmp2avi (default) on cores 0 1" "taskset -c 0,1 $bmp2avi --fps 1 --in-between 10 $in/fade.txt $out/a.avi" \
+  "bmp2avi --threads 1 on cores 0 1" "taskset -c 0,1 $bmp2avi --fps 1 --in-between 10 --threads 1 $in/fade.txt $out/a.avi" \
   "ffmpeg framerate" "$ffconvert -r 1 -i $in/fade.ffconcat -vf framerate=fps=10:interp_start=0:interp_end=255:scene=100 -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
-  "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$fadeBytes iflag=count_bytes status=none"
+  "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$fadeBytes iflag=count_bytes status=none" \
+  "write it in frame-sized blocks" "dd if=/dev/zero of=$out/z.bin bs=$frameBytes count=$fadeBytes iflag=count_bytes status=none"
 
 # fadeCase LABEL LIST IN-BETWEEN BYTES: a fade of more pairs or larger frames.
 fadeCase() {
@@ -126,10 +132,20 @@ fadeCase() {
     "bmp2avi (default)" "$bmp2avi --fps 1 --in-between $3 $in/$2.txt $out/a.avi" \
     "bmp2avi (default) - > /dev/null" "$bmp2avi --fps 1 --in-between $3 $in/$2.txt - > /dev/null 2>&1" \
     "bmp2avi (default) on cores 0 1" "taskset -c 0,1 $bmp2avi --fps 1 --in-between $3 $in/$2.txt $out/a.avi" \
+    "bmp2avi --threads 1 on cores 0 1" "taskset -c 0,1 $bmp2avi --fps 1 --in-between $3 --threads 1 $in/$2.txt $out/a.avi" \
     "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$4 iflag=count_bytes status=none"
 }
 fadeCase "3 fade, 1000 x 640x480 x 2" small-fade 2 "$smallFadeBytes"
 fadeCase "3 fade, 4 x 3840x2160 x 4" uhd-fade 4 "$uhdFadeBytes"
+
+# A slideshow's frames: held images between fades, on every thread count.
+holds="-q --fps 25 --hold 1 --fade 0.5 -o $out/a.avi"
+measure "3 hold and fade, 12 x 1080p" "-" "floor: write equal output" \
+  "bmp2avi --threads 1" "$bmp2avi $holds --threads 1 $in/fade-?.bmp $in/fade-1?.bmp" \
+  "bmp2avi (default)" "$bmp2avi $holds $in/fade-?.bmp $in/fade-1?.bmp" \
+  "bmp2avi (default) on cores 0 1" "taskset -c 0,1 $bmp2avi $holds $in/fade-?.bmp $in/fade-1?.bmp" \
+  "bmp2avi --threads 1 on cores 0 1" "taskset -c 0,1 $bmp2avi $holds --threads 1 $in/fade-?.bmp $in/fade-1?.bmp" \
+  "floor: write equal output" "dd if=/dev/zero of=$out/z.bin bs=1M count=$holdBytes iflag=count_bytes status=none"
 
 measure "4 scan, no pictures" "grep -c" "floor: cat > /dev/null" \
   "extractppt --to-end" "$extractppt --to-end $in/no-pictures.bin $out/p > /dev/null" \

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#if defined(__linux__)
+#  include <sched.h>
+#endif
+
 namespace kestrio::cli {
 namespace {
 
@@ -10,9 +14,22 @@ namespace {
 // one in-between frame a pair went from 0.86 to 1.06 s with two helpers).
 constexpr std::int32_t kFewestStepsForHelpers = 2;
 
+// The cores this process may run on, 0 where unknown: threads beyond them
+// only take turns with the writer (pinned to two cores, three threads were
+// slower than one).
+unsigned usableCores() {
+#if defined(__linux__)
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<unsigned>(CPU_COUNT(&cores));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 FadeThreads::FadeThreads(unsigned threads) {
+  const unsigned cores = usableCores();
+  if (cores != 0) threads = std::min(threads, cores);
   for (unsigned i = 1; i < threads; ++i) {
     try {
       helpers_.emplace_back([this] { blendWhileWanted(); });

@@ -33,6 +33,10 @@
 #  include "cli/ImageFit.h"
 #  include "cli/PanZoomMaker.h"
 #endif
+#ifdef KESTRIO_HAVE_AUDIO
+#  include "cli/AudioLength.h"
+#  include "cli/AudioTrack.h"
+#endif
 
 namespace {
 
@@ -79,13 +83,20 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
                         (default 1.1, at most 8) around a point of its own, or
                         back for every second image; the same bytes every run
   --size WxH            the frame size (default: the first image's)
+  --audio FILE          music beside the frames (WAV, FLAC, Ogg Vorbis, MP3): a
+                        16-bit PCM stream of its sample rate and channels, cut
+                        at the video's end with a half-second fade-out, or
+                        followed by silence
+  --length-from-audio   spread the holds evenly so the video ends with the
+                        music (within a frame); --fade is kept
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
   --threads N           threads in all for the cross-fade: N - 1 blend frames
                         ahead while one writes (with --pan-zoom, make the
                         next frames); the same bytes for any N
-                        (default 3; 1 blends and writes on one thread)
+                        (default 3, at most the usable cores; 1 blends and
+                        writes on one thread)
   --help                this text
   --version             the version
 
@@ -97,6 +108,8 @@ Examples:
   Each photo timed on its own: bmp2avi --timeline show.txt show.avi
   Every photo slowly zooming in or out:
     bmp2avi --pan-zoom --size 1920x1080 --hold 3 --fade 1 -o show.avi photos/*
+  A slideshow as long as its music, each photo held alike:
+    bmp2avi --fade 1 --length-from-audio --audio music.flac -o show.avi photos/*
   Straight into an encoder, any length:
     bmp2avi --hold 3 --fade 1 -o - *.bmp | ffmpeg -i - -c:v libx264 show.mp4
 
@@ -164,6 +177,8 @@ struct Options {
   bool overwrite = false;
   bool strict = false;
   bool quiet = false;
+  std::optional<std::string> audio;  // --audio FILE
+  bool lengthFromAudio = false;
   std::optional<std::string> output;  // from -o
   std::vector<std::string_view> positional;
 };
@@ -250,6 +265,12 @@ Stop takeArgument(Options& o, int& i, int argc, char** argv) {
     if (zoom && (*zoom < 100 || *zoom > 800)) return usageError("--pan-zoom takes a zoom from 1 to 8, such as 1.2");
     if (zoom) ++i;
     o.panZoom = zoom ? static_cast<double>(*zoom) / 100 : 1.1;
+  } else if (argument == "--audio") {
+    const auto text = value();
+    if (!text) return usageError("--audio needs a sound file, such as music.flac");
+    o.audio = std::string(*text);
+  } else if (argument == "--length-from-audio") {
+    o.lengthFromAudio = true;
   } else if (argument == "--avi1") {
     o.avi1 = true;
   } else if (argument == "-y") {
@@ -290,6 +311,13 @@ Stop parseArguments(Options& o, int argc, char** argv) {
     return usageError("give --in-between or --hold, --fade and --timeline, not both");
   if (o.fit && o.fill) return usageError("give --fit or --fill, not both");
   if (o.fill && o.panZoom) return usageError("give --fill or --pan-zoom, not both: the pan and zoom starts whole");
+  if (o.lengthFromAudio && !o.audio) return usageError("--length-from-audio needs --audio FILE");
+  if (o.lengthFromAudio && (o.hold || o.inBetweenGiven || o.timeline))
+    return usageError("--length-from-audio sets the holds; give it without --hold, --in-between and --timeline");
+#ifndef KESTRIO_HAVE_AUDIO
+  if (o.audio)
+    return usageError("--audio is not available: this bmp2avi was built without libsndfile (Debian's libsndfile1-dev)");
+#endif
 #ifndef KESTRIO_HAVE_FIT
   if (o.fit || o.fill || o.panZoom)
     return usageError(std::string(o.fit    ? "--fit"
@@ -307,11 +335,14 @@ struct Job {
   std::string outputName;
   bool toStandardOutput = false;
   std::optional<kestrio::HoldAndFade> holdAndFade;
-  std::vector<kestrio::HoldAndFade> imageTimes;  // from a timeline
+  std::vector<kestrio::HoldAndFade> imageTimes;  // from a timeline, or --length-from-audio's
   std::optional<kestrio::cli::PhotoEntries> photos;
   std::wstring aviPath, listPath;  // what the request points at
   std::size_t unreadable = 0;
   std::unique_ptr<kestrio::cli::ProgressLine> progress;
+#ifdef KESTRIO_HAVE_AUDIO
+  std::unique_ptr<kestrio::cli::AudioTrack> audio;
+#endif
 };
 
 // --hold and --fade as frames at the rate, once the rate is known.
@@ -445,6 +476,41 @@ void noteMisfits(const Options& o, const Job& job) {
                misfit->frame.height);
 }
 
+#ifdef KESTRIO_HAVE_AUDIO
+// The music, opened (decoded first beside the output where its length is
+// only estimated) before the video's first byte, and with
+// --length-from-audio the holds that make the video as long as it.
+Stop openAudio(const Options& o, Job& job) {
+  if (!o.audio) return std::nullopt;
+  // Decoded beside the output, where there is room for the video; for a
+  // pipe or a device (/dev/null), where the system keeps such files.
+  std::error_code error;
+  const bool toFile = !job.toStandardOutput && (!std::filesystem::exists(job.outputName, error) ||
+                                                std::filesystem::is_regular_file(job.outputName, error));
+  std::filesystem::path folder = std::filesystem::path(job.outputName).parent_path();
+  if (folder.empty()) folder = std::filesystem::path(".");
+  const std::string scratch = toFile ? folder.string() : std::string();
+  auto opened = kestrio::cli::AudioTrack::open(*o.audio, scratch);
+  if (auto* why = std::get_if<std::string>(&opened)) return fail("cannot read the sound of " + *o.audio + ": " + *why);
+  auto track = std::move(std::get<std::unique_ptr<kestrio::cli::AudioTrack>>(opened));
+  if (o.lengthFromAudio) {
+    const std::int32_t fadeFrames = job.holdAndFade ? job.holdAndFade->fadeFrames : 0;
+    const auto holds = kestrio::cli::holdsForAudio(track->sampleCount(), track->format().sampleRate,
+                                                   kestrio::computeMicrosPerFrame(o.rateHundredths * 0.01),
+                                                   job.names.size(), fadeFrames);
+    if (!holds) {
+      return fail("the music of " + *o.audio + " is too short to show every image for a frame besides the fades (or " +
+                  "longer than a video holds)");
+    }
+    if (!job.holdAndFade) job.holdAndFade = kestrio::HoldAndFade{1, 0};
+    job.imageTimes.clear();
+    for (const std::int32_t hold : *holds) job.imageTimes.push_back({hold, fadeFrames});
+  }
+  job.audio = std::move(track);
+  return std::nullopt;
+}
+#endif
+
 // How bmp2avi asks the conversion for its video: the one place that knows
 // the fields of the library's request and of the tool's policies.
 struct Asked {
@@ -461,7 +527,10 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
   policies.imageNames = &job.names;
   policies.aviStream = job.toStandardOutput ? stdout : nullptr;
   policies.holdAndFade = job.holdAndFade;
-  if (o.timeline) policies.imageTimes = &job.imageTimes;
+  if (o.timeline || o.lengthFromAudio) policies.imageTimes = &job.imageTimes;
+#ifdef KESTRIO_HAVE_AUDIO
+  policies.audio = job.audio.get();
+#endif
   policies.openDmlPastLimit = !o.avi1;
   policies.frameSize = o.size;
   policies.refusedEntries =
@@ -511,6 +580,13 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
     case ConversionResult::writeFailed:
       return "writing " + output + " failed (is the disk full?); the file is incomplete";
     case ConversionResult::outOfMemory: return "out of memory";
+    case ConversionResult::audioFailed:
+#ifdef KESTRIO_HAVE_AUDIO
+      return "reading the sound of " + o.audio.value_or("") + " failed (" + job.audio->failure() + "); " + output +
+             " is incomplete";
+#else
+      break;
+#endif
     case ConversionResult::entriesRefused:
       if (job.unreadable == job.names.size()) return "no entry of the list is a readable BMP file; nothing was written";
       return std::to_string(job.unreadable) + " of " + std::to_string(job.names.size()) +
@@ -531,14 +607,19 @@ int report(const Options& o, const Job& job, const kestrio::ConversionOutcome& o
   }
   if (o.quiet) return 0;
   const kestrio::AviStreamParams& p = outcome.params;
+  std::string sound;
+  if (p.audio) {
+    sound = ", sound at " + std::to_string(p.audio->sampleRate) + " Hz in " + std::to_string(p.audio->channels) +
+            (p.audio->channels == 1 ? " channel" : " channels");
+  }
   std::string whitePixels;
   if (job.unreadable > 0)
     whitePixels = ", " + std::to_string(job.unreadable) +
                   (job.unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
-  std::fprintf(job.toStandardOutput ? stderr : stdout, "%s: %d frames, %d x %d, %s frames per second, %llu bytes%s\n",
+  std::fprintf(job.toStandardOutput ? stderr : stdout, "%s: %d frames, %d x %d, %s frames per second%s, %llu bytes%s\n",
                job.toStandardOutput ? "standard output" : job.outputName.c_str(), p.frameCount, p.frameWidth,
-               p.frameHeight, describeRate(p.frameRate).c_str(), static_cast<unsigned long long>(outcome.fileBytes),
-               whitePixels.c_str());
+               p.frameHeight, describeRate(p.frameRate).c_str(), sound.c_str(),
+               static_cast<unsigned long long>(outcome.fileBytes), whitePixels.c_str());
   return 0;
 }
 
@@ -553,6 +634,9 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   if (const Stop stop = frameHoldAndFade(o, job)) return *stop;
   if (const Stop stop = readEntries(o, job)) return *stop;
   if (const Stop stop = checkOutput(o, job)) return *stop;
+#ifdef KESTRIO_HAVE_AUDIO
+  if (const Stop stop = openAudio(o, job)) return *stop;
+#endif
 
   kestrio::cli::FadeThreads fadeThreads(static_cast<unsigned>(o.threads));
   const Asked asked = makeRequest(o, job, fadeThreads);

@@ -12,6 +12,7 @@ inline constexpr std::uint32_t kChunkHeaderBytes = 8;  // code and size
 inline constexpr std::uint32_t kMainHeaderBytes = 56;    // "avih" data: 14 fields of 32 bits
 inline constexpr std::uint32_t kStreamHeaderBytes = 56;  // "strh" data
 inline constexpr std::uint32_t kStreamFormatBytes = 40;  // "strf" data: a bitmap info header
+inline constexpr std::uint32_t kAudioFormatBytes = 18;   // the sound's "strf" data: a WAVEFORMATEX, cbSize 0
 inline constexpr std::uint32_t kIndexEntryBytes = 16;    // one "idx1" entry: code, flags, offset, length
 
 // The OpenDML (AVI 2.0) pieces of fixed size.
@@ -28,14 +29,16 @@ inline constexpr std::uint32_t kOdmlListSize = kFourCCBytes + chunkBytes(kExtend
 // "strl": its type, the stream header, the stream format and, in an OpenDML
 // file of `segments` segments, the "indx" that lists them; 0 segments for
 // AVI 1.0, which has none.
-inline constexpr std::uint64_t streamListSize(std::uint64_t segments) {
+inline constexpr std::uint64_t streamListSize(std::uint64_t segments, std::uint32_t formatBytes = kStreamFormatBytes) {
   const std::uint64_t superIndex = segments == 0 ? 0 : chunkBytes(kIndexHeaderBytes + kSuperIndexEntryBytes * segments);
-  return kFourCCBytes + chunkBytes(kStreamHeaderBytes) + chunkBytes(kStreamFormatBytes) + superIndex;
+  return kFourCCBytes + chunkBytes(kStreamHeaderBytes) + chunkBytes(formatBytes) + superIndex;
 }
-// "hdrl": its type, the main header, the stream list and OpenDML's "odml".
-inline constexpr std::uint64_t headerListSize(std::uint64_t segments) {
+// "hdrl": its type, the main header, the video's stream list, the sound's
+// where there is one, and OpenDML's "odml".
+inline constexpr std::uint64_t headerListSize(std::uint64_t segments, bool withAudio = false) {
   const std::uint64_t odml = segments == 0 ? 0 : chunkBytes(kOdmlListSize);
-  return kFourCCBytes + chunkBytes(kMainHeaderBytes) + chunkBytes(streamListSize(segments)) + odml;
+  const std::uint64_t audio = withAudio ? chunkBytes(streamListSize(segments, kAudioFormatBytes)) : 0;
+  return kFourCCBytes + chunkBytes(kMainHeaderBytes) + chunkBytes(streamListSize(segments)) + audio + odml;
 }
 
 inline constexpr std::uint32_t kStreamListSize = streamListSize(0);
@@ -68,6 +71,8 @@ inline constexpr std::uint8_t kIndexOfIndexes = 0x00;       // AVI_INDEX_OF_INDE
 inline constexpr std::uint8_t kIndexOfChunks = 0x01;        // AVI_INDEX_OF_CHUNKS, each "ix00"
 inline constexpr std::uint32_t kMicrosPerSecond = 1000000;  // dwRate: the stream counts time in microseconds
 inline constexpr std::uint16_t kBitsPerPixel = 24;          // blue, green, red
+inline constexpr std::uint16_t kPcmFormat = 1;              // WAVE_FORMAT_PCM
+inline constexpr std::uint16_t kBitsPerSample = 16;         // signed, the sound's only sample format
 // 96 dots per inch, the resolution players and editors assume when a file
 // gives none (96 / 0.0254 = 3779.5).
 inline constexpr std::int32_t kPixelsPerMetre = 3780;

@@ -18,12 +18,34 @@ std::uint64_t multiplySaturated(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t addSaturated(std::uint64_t a, std::uint64_t b) { return b > kSaturated - a ? kSaturated : a + b; }
 
+// The sound's chunks, headers included; none without sound.
+std::uint64_t audioChunksBytes(const AviStreamParams& p) {
+  if (!p.audio) return 0;
+  const auto frames = static_cast<std::uint64_t>(p.frameCount);
+  const std::uint64_t samples = audioChunksOf(p).samplesBefore(frames);
+  return addSaturated(multiplySaturated(samples, p.audio->blockBytes()), avi::kChunkHeaderBytes * frames);
+}
+
 std::uint64_t moviListSize(const AviStreamParams& p) {
-  return addSaturated(avi::kFourCCBytes, multiplySaturated(static_cast<std::uint64_t>(p.frameCount),
-                                                           addSaturated(avi::kChunkHeaderBytes, p.frameBytes)));
+  const std::uint64_t frames = addSaturated(
+      avi::kFourCCBytes,
+      multiplySaturated(static_cast<std::uint64_t>(p.frameCount), addSaturated(avi::kChunkHeaderBytes, p.frameBytes)));
+  return addSaturated(frames, audioChunksBytes(p));
+}
+
+std::uint32_t streamCount(const AviStreamParams& p) { return p.audio ? 2 : 1; }
+
+// Frames or sound, whichever chunk is larger, so one buffer takes any.
+std::uint32_t suggestedBufferSize(const AviStreamParams& p) {
+  const std::uint64_t audio = p.audio ? audioChunksOf(p).largestBytes() : 0;
+  return static_cast<std::uint32_t>(std::max(p.frameBytes, audio));
 }
 
 }  // namespace
+
+AudioChunks audioChunksOf(const AviStreamParams& params) {
+  return AudioChunks(params.audio.value_or(AudioFormat{}), computeMicrosPerFrame(params.frameRate));
+}
 
 std::uint64_t computeFrameRowBytes(std::int32_t width) { return (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4; }
 
@@ -32,8 +54,12 @@ std::uint64_t computeFrameBytes(std::int32_t width, std::int32_t height) {
 }
 
 std::uint64_t computeRiffSize(const AviStreamParams& params) {
-  const std::uint64_t indexBytes = avi::kIndexEntryBytes * static_cast<std::uint64_t>(params.frameCount);
-  return addSaturated(addSaturated(avi::kRiffOverhead, moviListSize(params)), indexBytes);
+  const std::uint64_t indexBytes =
+      avi::kIndexEntryBytes * streamCount(params) * static_cast<std::uint64_t>(params.frameCount);
+  const std::uint64_t overhead =
+      params.audio ? avi::kFourCCBytes + avi::chunkBytes(avi::headerListSize(0, true)) + 2 * avi::kChunkHeaderBytes
+                   : avi::kRiffOverhead;
+  return addSaturated(addSaturated(overhead, moviListSize(params)), indexBytes);
 }
 
 std::uint32_t computeMicrosPerFrame(double frameRate) {
@@ -74,8 +100,8 @@ void writeMainHeader(AviOutput& out, const AviStreamParams& p, std::uint32_t tot
   writeU32(out, avi::kHasIndex);                                      // dwFlags
   writeU32(out, totalFrames);                                         // dwTotalFrames
   writeU32(out, 0);                                                   // dwInitialFrames
-  writeU32(out, 1);                                                   // dwStreams
-  writeU32(out, static_cast<std::uint32_t>(p.frameBytes));            // dwSuggestedBufferSize
+  writeU32(out, streamCount(p));                                      // dwStreams
+  writeU32(out, suggestedBufferSize(p));                              // dwSuggestedBufferSize
   writeU32(out, static_cast<std::uint32_t>(p.frameWidth));            // dwWidth
   writeU32(out, static_cast<std::uint32_t>(p.frameHeight));           // dwHeight
   for (int reserved = 0; reserved < 4; ++reserved) writeU32(out, 0);  // dwReserved
@@ -117,14 +143,54 @@ void writeStreamFormat(AviOutput& out, const AviStreamParams& p) {
   writeU32(out, 0);                                          // biClrImportant
 }
 
+// 16-bit PCM as players expect it in an AVI: time counted in samples of
+// every channel, dwRate of them a second, each dwSampleSize bytes.
+void writeAudioStreamHeader(AviOutput& out, const AviStreamParams& p) {
+  const AudioFormat& audio = *p.audio;
+  const AudioChunks chunks = audioChunksOf(p);
+  writeChunkHeader(out, "strh", avi::kStreamHeaderBytes);
+  writeFourCC(out, "auds");         // fccType
+  writeU32(out, 0);                 // fccHandler
+  writeU32(out, 0);                 // dwFlags
+  writeU32(out, 0);                 // wPriority, wLanguage
+  writeU32(out, 0);                 // dwInitialFrames
+  writeU32(out, 1);                 // dwScale
+  writeU32(out, audio.sampleRate);  // dwRate
+  writeU32(out, 0);                 // dwStart
+  writeU32(out,
+           static_cast<std::uint32_t>(chunks.samplesBefore(static_cast<std::uint64_t>(p.frameCount))));  // dwLength
+  writeU32(out, static_cast<std::uint32_t>(chunks.largestBytes()));  // dwSuggestedBufferSize
+  writeU32(out, 0);                                                  // dwQuality
+  writeU32(out, audio.blockBytes());                                 // dwSampleSize
+  writeU32(out, 0);                                                  // rcFrame left, top
+  writeU32(out, 0);                                                  // rcFrame right, bottom
+}
+
+void writeAudioStreamFormat(AviOutput& out, const AviStreamParams& p) {
+  const AudioFormat& audio = *p.audio;
+  writeChunkHeader(out, "strf", avi::kAudioFormatBytes);
+  writeU16(out, avi::kPcmFormat);                        // wFormatTag
+  writeU16(out, audio.channels);                         // nChannels
+  writeU32(out, audio.sampleRate);                       // nSamplesPerSec
+  writeU32(out, audio.sampleRate * audio.blockBytes());  // nAvgBytesPerSec
+  writeU16(out, audio.blockBytes());                     // nBlockAlign
+  writeU16(out, avi::kBitsPerSample);                    // wBitsPerSample
+  writeU16(out, 0);                                      // cbSize
+}
+
 // Every size below fits 32 bits: the caller refuses a riffSize over 2048 MiB.
 void writeAviHeaders(AviOutput& out, const AviStreamParams& p) {
   writeListHeader(out, "RIFF", static_cast<std::uint32_t>(computeRiffSize(p)), "AVI ");
-  writeListHeader(out, "LIST", avi::kHeaderListSize, "hdrl");
+  writeListHeader(out, "LIST", static_cast<std::uint32_t>(avi::headerListSize(0, p.audio.has_value())), "hdrl");
   writeMainHeader(out, p, static_cast<std::uint32_t>(p.frameCount));
   writeListHeader(out, "LIST", avi::kStreamListSize, "strl");
   writeStreamHeader(out, p);
   writeStreamFormat(out, p);
+  if (p.audio) {
+    writeListHeader(out, "LIST", static_cast<std::uint32_t>(avi::streamListSize(0, avi::kAudioFormatBytes)), "strl");
+    writeAudioStreamHeader(out, p);
+    writeAudioStreamFormat(out, p);
+  }
   writeListHeader(out, "LIST", static_cast<std::uint32_t>(moviListSize(p)), "movi");
 }
 
@@ -132,8 +198,14 @@ void writeFrameChunkHeader(AviOutput& out, const AviStreamParams& p) {
   writeChunkHeader(out, "00db", static_cast<std::uint32_t>(p.frameBytes));
 }
 
+void writeAudioChunkHeader(AviOutput& out, const AviStreamParams& p, std::int32_t frame) {
+  writeChunkHeader(out, "01wb",
+                   static_cast<std::uint32_t>(audioChunksOf(p).bytesOf(static_cast<std::uint64_t>(frame))));
+}
+
 void writeLegacyIndex(AviOutput& out, const AviStreamParams& p, std::int32_t frames) {
-  writeChunkHeader(out, "idx1", avi::kIndexEntryBytes * static_cast<std::uint32_t>(frames));
+  writeChunkHeader(out, "idx1", avi::kIndexEntryBytes * streamCount(p) * static_cast<std::uint32_t>(frames));
+  const AudioChunks audio = audioChunksOf(p);
   std::uint64_t offset = avi::kFourCCBytes;  // from the "movi" type code
   for (std::int32_t frame = 0; frame < frames; ++frame) {
     writeFourCC(out, "00db");                                 // ckid
@@ -141,6 +213,13 @@ void writeLegacyIndex(AviOutput& out, const AviStreamParams& p, std::int32_t fra
     writeU32(out, static_cast<std::uint32_t>(offset));        // dwChunkOffset
     writeU32(out, static_cast<std::uint32_t>(p.frameBytes));  // dwChunkLength
     offset += avi::kChunkHeaderBytes + p.frameBytes;
+    if (!p.audio) continue;
+    const std::uint64_t bytes = audio.bytesOf(static_cast<std::uint64_t>(frame));
+    writeFourCC(out, "01wb");                           // ckid
+    writeU32(out, avi::kKeyFrame);                      // dwFlags: every PCM chunk starts afresh
+    writeU32(out, static_cast<std::uint32_t>(offset));  // dwChunkOffset
+    writeU32(out, static_cast<std::uint32_t>(bytes));   // dwChunkLength
+    offset += avi::kChunkHeaderBytes + bytes;
   }
 }
 

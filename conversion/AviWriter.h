@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "conversion/AudioChunks.h"
 #include "conversion/AviLayout.h"
 #include "platform/BufferedOutput.h"
 
@@ -14,7 +16,13 @@ struct AviStreamParams {
   std::int32_t frameCount = 1;
   double frameRate = 25.0;  // frames per second, above 0
   std::uint64_t frameBytes = 4;
+  // A second stream of sound, its chunks after every frame's (the tool's
+  // alone: the library's files hold the video only).
+  std::optional<AudioFormat> audio;
 };
+
+// The sound's chunks of a file that has sound.
+AudioChunks audioChunksOf(const AviStreamParams& params);
 
 using AviOutput = platform::BufferedOutput;
 
@@ -31,6 +39,8 @@ void writeAviHeaders(AviOutput& out, const AviStreamParams& params);
 
 // The "00db" code and size that open every frame chunk.
 void writeFrameChunkHeader(AviOutput& out, const AviStreamParams& params);
+// The "01wb" code and size that open the sound's chunk after frame `frame`.
+void writeAudioChunkHeader(AviOutput& out, const AviStreamParams& params, std::int32_t frame);
 
 void writeAviIndex(AviOutput& out, const AviStreamParams& params);
 
@@ -40,7 +50,10 @@ void writeListHeader(AviOutput& out, const char (&code)[5], std::uint32_t size, 
 void writeMainHeader(AviOutput& out, const AviStreamParams& params, std::uint32_t totalFrames);  // "avih"
 void writeStreamHeader(AviOutput& out, const AviStreamParams& params);                           // "strh"
 void writeStreamFormat(AviOutput& out, const AviStreamParams& params);                           // "strf"
-// An "idx1" chunk for the first `frames` frames, every one a key frame.
+void writeAudioStreamHeader(AviOutput& out, const AviStreamParams& params);                      // the sound's "strh"
+void writeAudioStreamFormat(AviOutput& out, const AviStreamParams& params);                      // the sound's "strf"
+// An "idx1" chunk for the first `frames` frames, every one a key frame,
+// and the sound's chunk after each, where the file has sound.
 void writeLegacyIndex(AviOutput& out, const AviStreamParams& params, std::int32_t frames);
 
 void writeFourCC(AviOutput& out, const char (&code)[5]);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "bitmap/BmpRowReader.h"
+#include "conversion/AudioSamples.h"
 #include "conversion/AviFileLayout.h"
 #include "conversion/ConversionState.h"
 #include "conversion/CrossFadeFrames.h"
@@ -28,7 +29,8 @@ ConversionResult resultOf(BmpFault fault) {
   return fault == BmpFault::outOfMemory ? ConversionResult::outOfMemory : ConversionResult::systemFailure;
 }
 
-// Opens every frame in the file's layout and tells the caller of it.
+// Opens every frame in the file's layout, follows it with its sound where
+// the file has sound, and tells the caller of it.
 class FrameWriter {
  public:
   FrameWriter(AviOutput& out, const AviFileLayout& layout, const AviStreamParams& params, const ToolPolicies& policies)
@@ -36,9 +38,13 @@ class FrameWriter {
 
   void begin() { layout_.writeBeforeFrame(out_, written_); }
   void end() {
+    if (params_.audio && !writeAudioChunk(out_, params_, written_, *policies_.audio)) audioFailed_ = true;
     ++written_;
     if (policies_.progress) policies_.progress(written_, params_);
   }
+  // A failed write or a failed read of the sound: no more frames.
+  bool failed() const { return out_.failed() || audioFailed_; }
+  bool audioFailed() const { return audioFailed_; }
 
  private:
   AviOutput& out_;
@@ -46,13 +52,14 @@ class FrameWriter {
   const AviStreamParams& params_;
   const ToolPolicies& policies_;
   std::int32_t written_ = 0;
+  bool audioFailed_ = false;
 };
 
 // The frames of one run of a fade, blended here or ahead by the caller's helpers.
 void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, FadeAhead* ahead, FrameWriter& writer) {
   const std::int32_t blended = run.firstStep == 0 ? run.frames - 1 : run.frames;  // step 0 needs no blend
   if (ahead == nullptr || !ahead->takes(blended)) {
-    for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+    for (std::int32_t i = 0; i < run.frames && !writer.failed(); ++i) {
       writer.begin();
       frames.writeFrame(out, run.firstStep + i, run.stepCount);
       writer.end();
@@ -64,7 +71,7 @@ void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, 
     ~Ending() { ahead.end(); }
   } ending{*ahead};
   ahead->begin(frames, run.firstStep, run.frames, run.stepCount);
-  for (std::int32_t i = 0; i < run.frames && !out.failed(); ++i) {
+  for (std::int32_t i = 0; i < run.frames && !writer.failed(); ++i) {
     const std::uint8_t* blendedFrame = ahead->next();
     writer.begin();
     frames.writeBlendedFrame(out, blendedFrame);
@@ -91,19 +98,21 @@ BmpFault writeMovingRun(AviOutput& out, MovingFrames& frames, const FrameRun& ru
 // Headers, every frame of the plan, and the index, in one loop over the
 // plan's runs: each image's rows come from its row source, and the fade
 // buffers are the one cache of images that a later run shows again. Stops
-// at the first failed write, which the caller learns from out.failed(), or
-// at the first image that the system failed to read, which it returns.
+// at the first failed write or read of the sound, which the caller learns
+// from the writer, or at the first image that the system failed to read,
+// which it returns.
 BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const ToolPolicies& policies,
-                        const AviStreamParams& params, const AviFileLayout& layout, AviOutput& out) {
+                        const AviStreamParams& params, const AviFileLayout& layout, AviOutput& out,
+                        FrameWriter& writer) {
   layout.writeHeaders(out);
-  FrameWriter writer(out, layout, params, policies);
+  if (params.audio) policies.audio->start(audioChunksOf(params).samplesBefore(plan.frameCount()));
   FadeBuffers buffers;
   std::optional<MovingFrames> moving;
   if (policies.makeView)
     moving.emplace(entries, plan, policies.makeView, FrameSize{params.frameWidth, params.frameHeight});
   BmpFault fault = BmpFault::none;
   const auto& runs = plan.runs();
-  for (std::size_t r = 0; r < runs.size() && !out.failed() && fault == BmpFault::none; ++r) {
+  for (std::size_t r = 0; r < runs.size() && !writer.failed() && fault == BmpFault::none; ++r) {
     const FrameRun& run = runs[r];
     if (moving) {
       fault = writeMovingRun(out, *moving, run, params, writer);
@@ -128,13 +137,13 @@ BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const Tool
     // already in memory from the fade before.
     const CrossFadeFrames held(entries, run.image, params, buffers);
     fault = held.fault();
-    for (std::int32_t i = 0; i < run.frames && !out.failed() && fault == BmpFault::none; ++i) {
+    for (std::int32_t i = 0; i < run.frames && !writer.failed() && fault == BmpFault::none; ++i) {
       writer.begin();
       held.writeHeldFrame(out);
       writer.end();
     }
   }
-  if (out.failed() || fault != BmpFault::none) return fault;
+  if (writer.failed() || fault != BmpFault::none) return fault;
   layout.writeEnd(out);
   return fault;
 }
@@ -242,6 +251,7 @@ std::optional<ConversionResult> planConversion(const ConversionRequest& request,
   }
   params.frameCount = static_cast<std::int32_t>(frames.frameCount());
   params.frameBytes = computeFrameBytes(params.frameWidth, params.frameHeight);
+  if (policies.audio) params.audio = policies.audio->format();
   plan.layout = chooseLayout(params, policies.openDmlPastLimit);
   if (!plan.layout.layout) return ConversionResult::tooLarge;
   return refusalBeforeWriting(entries, policies.refusedEntries);
@@ -273,12 +283,16 @@ ConversionOutcome convert(const ConversionRequest& request, const ToolPolicies& 
     stream = file.get();
   }
   AviOutput out(stream);
-  const BmpFault fault = writeAllFrames(*plan.entries, *plan.frames, policies, plan.params, *plan.layout.layout, out);
+  FrameWriter writer(out, *plan.layout.layout, plan.params, policies);
+  const BmpFault fault =
+      writeAllFrames(*plan.entries, *plan.frames, policies, plan.params, *plan.layout.layout, out, writer);
 
   bool written = out.flush();
   written = (file ? platform::closeChecked(file) : platform::flushStream(stream)) && written;
   if (fault != BmpFault::none) {
     outcome.result = resultOf(fault);
+  } else if (writer.audioFailed()) {
+    outcome.result = ConversionResult::audioFailed;
   } else if (!written) {
     outcome.result = ConversionResult::writeFailed;
   } else {

@@ -10,6 +10,7 @@
 #include "KESTRIOAVI.h"
 #include "bitmap/BmpFault.h"
 #include "bitmap/FrameSize.h"
+#include "conversion/AudioSamples.h"
 #include "conversion/AviWriter.h"
 #include "conversion/FadeAhead.h"
 #include "conversion/FramePlan.h"
@@ -30,6 +31,8 @@ enum class ConversionResult : std::int32_t {
   // The tool's refusal of an entry that cannot be read; the library's call
   // never asks for one, so hosts never see it.
   entriesRefused = -1,
+  // The tool's sound source failed a read; the file is incomplete.
+  audioFailed = -2,
 };
 
 // Which entries that cannot be read stop the conversion before anything is
@@ -75,6 +78,8 @@ struct ToolPolicies {
   // Blends fade steps ahead on the caller's threads; unset, the conversion
   // blends every frame as it writes it.
   FadeAhead* fadeAhead = nullptr;
+  // A second stream of sound beside the frames, as long as the video.
+  AudioSamples* audio = nullptr;
 };
 
 struct ConversionOutcome {

@@ -152,7 +152,7 @@ void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t
 
 void CrossFadeFrames::writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const {
   writeFrameChunkHeader(out, params_);
-  out.writeLarge(blended, coveredBytes_);
+  out.write(blended, coveredBytes_);
   out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
 }
 

@@ -42,7 +42,6 @@ class FramePlan {
   // fadeFrames / (fadeFrames + 1): the image before and after a fade is
   // never repeated inside it.
   static FramePlan holdAndFade(std::size_t images, std::int32_t holdFrames, std::int32_t fadeFrames);
-
   // The same with each image's own hold and fade (a slideshow's timeline):
   // image i is held for times[i].holdFrames, then fades into image i + 1
   // over times[i].fadeFrames; the last image's fade is never shown.

@@ -13,7 +13,9 @@ namespace kestrio {
 // "ix00" index, the header's "indx" pointing at every one of them and the
 // first segment also carrying an "idx1" for readers of AVI 1.0. Every frame
 // has the same size, so every offset is known before the first byte and the
-// file goes out front to back.
+// file goes out front to back. Sound, where the file has it, follows each
+// frame in a chunk whose size its frame's number gives, with an "ix01" after
+// each "ix00" and an "indx" of its own.
 class OpenDmlLayout final : public AviFileLayout {
  public:
   // Nullopt when no layout fits: a frame too large for a segment, or more
@@ -42,9 +44,15 @@ class OpenDmlLayout final : public AviFileLayout {
   std::uint32_t headerListSize() const;
   std::uint64_t segmentBytes(std::uint32_t segment) const;
   std::uint64_t moviTypeOffset(std::uint32_t segment) const;
-  std::uint32_t standardIndexBytes(std::uint32_t segment) const;  // the "ix00" chunk, header included
+  std::uint32_t standardIndexBytes(std::uint32_t segment) const;  // an "ix00" or "ix01" chunk, header included
+  std::uint32_t streamCount() const;
+  // The frames' chunks and the sound's that follow them, headers included.
+  std::uint64_t chunksBytes(std::int32_t firstFrame, std::int32_t endFrame) const;
+  std::uint64_t moviChunksBytes(std::uint32_t segment) const;
+  void writeSuperIndex(AviOutput& out, std::uint32_t stream) const;
   void writeSegmentOpening(AviOutput& out, std::uint32_t segment) const;
   void writeSegmentClose(AviOutput& out, std::uint32_t segment) const;
+  void writeStandardIndex(AviOutput& out, std::uint32_t segment, std::uint32_t stream) const;
 
   AviStreamParams params_;
   std::int32_t firstFrames_;  // in the "RIFF AVI " segment

@@ -10,13 +10,26 @@ namespace kestrio::platform {
 BufferedOutput::BufferedOutput(std::FILE* file, std::size_t capacity)
     : file_(file), buffer_(std::max(capacity, kMinimumCapacity)) {}
 
+// A block larger than the buffer still reaches the file in pieces of the
+// buffer's size, its middle straight from the caller's memory: on Linux one
+// write of several MiB lets the page cache take larger folios, whose
+// allocation made some runs of a fade several times slower than writes of
+// 1 MiB (docs/performance.md).
 void BufferedOutput::write(const void* bytes, std::size_t count) {
   const auto* from = static_cast<const std::uint8_t*>(bytes);
   while (count > 0) {
-    const std::size_t piece = std::min(count, buffer_.size());
-    std::memcpy(claim(piece).data(), from, piece);
+    if (used_ == 0 && count >= buffer_.size()) {
+      if (!failed_) failed_ = !writeBytes(file_, from, buffer_.size()) || !flushStream(file_);
+      from += buffer_.size();
+      count -= buffer_.size();
+      continue;
+    }
+    const std::size_t piece = std::min(count, buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, from, piece);
+    used_ += piece;
     from += piece;
     count -= piece;
+    if (used_ == buffer_.size()) flush();
   }
 }
 
@@ -26,11 +39,6 @@ void BufferedOutput::writeZeros(std::size_t count) {
     std::memset(claim(piece).data(), 0, piece);
     count -= piece;
   }
-}
-
-void BufferedOutput::writeLarge(const void* bytes, std::size_t count) {
-  if (!flush() || count == 0) return;
-  failed_ = !writeBytes(file_, bytes, count) || !flushStream(file_);
 }
 
 std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {

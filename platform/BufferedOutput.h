@@ -22,11 +22,9 @@ class BufferedOutput {
   BufferedOutput(const BufferedOutput&) = delete;
   BufferedOutput& operator=(const BufferedOutput&) = delete;
 
+  // Blocks larger than the buffer go out mostly without a copy.
   void write(const void* bytes, std::size_t count);
   void writeZeros(std::size_t count);
-  // For blocks far larger than the buffer: what is buffered goes first,
-  // then the block in one call, without a copy.
-  void writeLarge(const void* bytes, std::size_t count);
 
   // Room for `count` bytes (at most capacity()) that the caller fills in
   // place; they count as written.

@@ -321,12 +321,7 @@ TEST_F(Bmp2aviTool, FitsEveryKindOfImageToTheRecordedBytes) {
   for (const std::string& name : names) arguments.append(" ").append(shellQuoted(name));
   const auto result = run(arguments);
   ASSERT_EQ(result.exitStatus, 0) << result.output;
-  const auto avi = testing::readFileBytes(path("fit.avi"));
-  char recorded[64];
-  std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", avi.size(),
-                static_cast<unsigned long long>(testing::fnv1a64(avi)));
-  EXPECT_EQ(avi.size(), 69088u) << recorded;
-  EXPECT_EQ(testing::fnv1a64(avi), 0x1872C32F5DCF064Bu) << recorded;
+  EXPECT_EQ(testing::sizeAndChecksum(testing::readFileBytes(path("fit.avi"))), "69088, 0x1872C32F5DCF064Bu");
 }
 
 // Files of a few hundred bytes that declare grids far wider or larger than

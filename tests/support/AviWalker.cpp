@@ -117,6 +117,7 @@ void require(bool fact, const std::string& what) {
 struct Headers {
   std::uint32_t mainTotalFrames = 0;
   std::uint32_t mainBufferBytes = 0;
+  std::uint32_t mainStreams = 0;
   std::uint32_t streamLength = 0;
   std::uint32_t streamBufferBytes = 0;
   std::uint32_t extendedTotalFrames = 0;
@@ -127,7 +128,52 @@ struct Headers {
   std::vector<SuperEntry> superIndex;
   bool haveMain = false, haveStreamHeader = false, haveFormat = false;
   bool haveSuperIndex = false, haveExtended = false;
+  // The sound's stream list, the second.
+  bool inAudio = false, haveAudioFormat = false;
+  std::uint32_t audioLength = 0;
+  std::uint32_t audioBufferBytes = 0;
+  std::uint16_t blockBytes = 0;
+  std::vector<SuperEntry> audioSuperIndex;
+  bool haveAudioSuperIndex = false;
 };
+
+// The super index entries of an "indx" whose chunks are `chunkId`.
+std::vector<Headers::SuperEntry> superIndexIn(const std::vector<std::uint8_t>& data, std::uint32_t size,
+                                              const std::string& chunkId) {
+  require(data.at(0) == 4 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 0, "indx: an index of indexes");
+  const std::uint32_t entries = u32In(data, 4);
+  require(codeIn(data, 8) == chunkId && size == 24 + 16 * std::uint64_t{entries}, "indx: its entries fill it");
+  std::vector<Headers::SuperEntry> index;
+  for (std::uint32_t e = 0; e < entries; ++e) {
+    index.push_back({u64In(data, 24 + 16 * e), u32In(data, 32 + 16 * e), u32In(data, 36 + 16 * e)});
+  }
+  return index;
+}
+
+// The sound's "strh", "strf" and "indx".
+void readAudioChunk(const std::string& id, const std::vector<std::uint8_t>& data, std::uint32_t size,
+                    AviStructure& found, Headers& headers) {
+  if (id == "strh") {
+    require(false, "one strh a stream list");
+  } else if (id == "strf") {
+    require(!headers.haveAudioFormat && size == 18 && data.at(0) == 1 && data.at(1) == 0 && data.at(16) == 0 &&
+                data.at(17) == 0,
+            "the sound's strf: a WAVEFORMATEX of PCM, cbSize 0");
+    found.channels = static_cast<std::uint16_t>(data.at(2) | data.at(3) << 8);
+    found.sampleRate = u32In(data, 4);
+    headers.blockBytes = static_cast<std::uint16_t>(data.at(12) | data.at(13) << 8);
+    require(found.channels > 0 && headers.blockBytes == 2 * found.channels &&
+                u32In(data, 8) == found.sampleRate * headers.blockBytes && (data.at(14) | data.at(15) << 8) == 16,
+            "the sound's strf: 16 bits a sample, its bytes a second and a block agree");
+    headers.haveAudioFormat = true;
+  } else if (id == "indx") {
+    require(!headers.haveAudioSuperIndex, "one indx for the sound");
+    headers.audioSuperIndex = superIndexIn(data, size, "01wb");
+    headers.haveAudioSuperIndex = true;
+  } else {
+    require(false, "an unexpected chunk " + id + " in the sound's strl");
+  }
+}
 
 // The chunks of "hdrl", held whole: they are small.
 void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, Headers& headers) {
@@ -141,11 +187,36 @@ void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, 
     if (id == "LIST") {
       const std::string type = codeIn(data, 0);
       require(type == "strl" || type == "odml", "an unexpected list " + type + " in hdrl");
+      // A second stream list is the sound's, opened by its "strh".
+      if (type == "strl" && headers.haveStreamHeader) {
+        require(!found.audio && data.size() >= 4 + 8 + 56 && codeIn(data, 4) == "strh" && u32In(data, 8) == 56 &&
+                    codeIn(data, 12) == "auds",
+                "a second stream list: one of sound");
+        found.audio = true;
+        require(u32In(data, 12 + 20) == 1 && u32In(data, 12 + 44) != 0,
+                "the sound's strh: time in samples, each dwSampleSize bytes");
+        headers.audioLength = u32In(data, 12 + 32);
+        headers.audioBufferBytes = u32In(data, 12 + 36);
+        const std::uint32_t rate = u32In(data, 12 + 24);
+        const std::uint32_t sampleSize = u32In(data, 12 + 44);
+        std::vector<std::uint8_t> rest(data.begin() + 4 + 8 + 56, data.end());
+        rest.insert(rest.begin(), {'s', 't', 'r', 'l'});
+        headers.inAudio = true;
+        readHeaderList(rest, found, headers);
+        headers.inAudio = false;
+        require(headers.haveAudioFormat && rate == found.sampleRate && sampleSize == headers.blockBytes,
+                "the sound's strh and strf agree on its rate and sample size");
+        at += 8 + size;
+        continue;
+      }
       readHeaderList(data, found, headers);
+    } else if (headers.inAudio) {
+      readAudioChunk(id, data, size, found, headers);
     } else if (id == "avih") {
       require(size == 56 && !headers.haveMain, "one avih of 56 bytes");
       headers.mainTotalFrames = u32In(data, 16);
       headers.mainBufferBytes = u32In(data, 28);
+      headers.mainStreams = u32In(data, 24);
       found.width = u32In(data, 32);
       found.height = u32In(data, 36);
       headers.haveMain = true;
@@ -164,12 +235,7 @@ void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, 
       headers.haveFormat = true;
     } else if (id == "indx") {
       require(!headers.haveSuperIndex, "one indx");
-      require(data.at(0) == 4 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 0, "indx: an index of indexes");
-      const std::uint32_t entries = u32In(data, 4);
-      require(codeIn(data, 8) == "00db" && size == 24 + 16 * std::uint64_t{entries}, "indx: its entries fill it");
-      for (std::uint32_t e = 0; e < entries; ++e) {
-        headers.superIndex.push_back({u64In(data, 24 + 16 * e), u32In(data, 32 + 16 * e), u32In(data, 36 + 16 * e)});
-      }
+      headers.superIndex = superIndexIn(data, size, "00db");
       headers.haveSuperIndex = true;
     } else if (id == "dmlh") {
       require(size >= 4 && !headers.haveExtended, "one dmlh, holding the total frame count");
@@ -183,14 +249,42 @@ void readHeaderList(const std::vector<std::uint8_t>& list, AviStructure& found, 
   require(at == list.size(), "the header chunks fill their list");
 }
 
+// A chunk of the "movi" list: where its data stands and how long it is.
+struct Chunk {
+  std::uint64_t dataAt;
+  std::uint32_t size;
+};
+
+struct StandardIndex {
+  std::uint64_t offset = 0;  // of its chunk header
+  std::uint32_t bytes = 0;   // 0: none
+};
+
 struct Movi {
   std::uint64_t typeOffset = 0;  // of the "movi" code
   std::uint64_t frames = 0;
-  std::uint64_t standardIndexOffset = 0;
-  std::uint32_t standardIndexBytes = 0;
+  std::vector<Chunk> frameChunks, audioChunks;
+  StandardIndex standardIndex, audioIndex;  // "ix00", "ix01"
+  std::uint64_t audioSamples = 0;
 };
 
-Movi walkMovi(Reader& in, std::uint64_t end, const AviStructure& found) {
+// An "ix00" or "ix01": an index of chunks that lists, in order, every chunk
+// of its stream in the segment.
+void checkStandardIndex(const std::vector<std::uint8_t>& data, std::uint32_t size, const std::string& name,
+                        const std::string& chunkId, const std::vector<Chunk>& chunks) {
+  require(data.at(0) == 2 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 1, name + ": an index of chunks");
+  const std::uint32_t entries = u32In(data, 4);
+  require(entries == chunks.size(), name + " lists every chunk of its stream in its segment");
+  require(codeIn(data, 8) == chunkId && size == 24 + 8 * std::uint64_t{entries}, name + ": its entries fill it");
+  const std::uint64_t base = u64In(data, 12);
+  for (std::uint32_t e = 0; e < entries; ++e) {
+    require(base + u32In(data, 24 + 8 * e) == chunks[e].dataAt,
+            name + " entry " + std::to_string(e) + " leads to its chunk's data");
+    require(u32In(data, 28 + 8 * e) == chunks[e].size, name + ": every chunk a key frame of its own size");
+  }
+}
+
+Movi walkMovi(Reader& in, std::uint64_t end, const AviStructure& found, std::uint16_t blockBytes) {
   Movi movi;
   movi.typeOffset = in.position() - 4;
   while (in.position() < end) {
@@ -198,29 +292,31 @@ Movi walkMovi(Reader& in, std::uint64_t end, const AviStructure& found) {
     const std::string id = in.code();
     const std::uint32_t size = in.u32();
     require(chunkStart + 8 + size <= end, "a chunk runs past its movi list");
+    const bool indexed = movi.standardIndex.bytes != 0;
     if (id == "00db") {
-      require(movi.standardIndexBytes == 0, "frames follow the segment's ix00");
+      require(!indexed, "frames follow the segment's ix00");
       require(size == found.frameBytes, "a frame chunk of one frame");
+      require(!found.audio || movi.audioChunks.size() == movi.frameChunks.size(), "a sound chunk after every frame");
+      movi.frameChunks.push_back({chunkStart + 8, size});
       in.skip(size);
       ++movi.frames;
+    } else if (id == "01wb") {
+      require(found.audio && !indexed, "sound chunks in a file with sound, before the segment's ix00");
+      require(movi.audioChunks.size() + 1 == movi.frameChunks.size(), "one sound chunk after each frame");
+      require(size % blockBytes == 0, "a sound chunk of whole samples");
+      movi.audioChunks.push_back({chunkStart + 8, size});
+      movi.audioSamples += size / blockBytes;
+      in.skip(size);
     } else if (id == "ix00") {
-      require(movi.standardIndexBytes == 0, "one ix00 a segment");
-      movi.standardIndexOffset = chunkStart;
-      movi.standardIndexBytes = 8 + size;
-      const auto data = in.bytes(size);
-      require(data.at(0) == 2 && data.at(1) == 0 && data.at(2) == 0 && data.at(3) == 1, "ix00: an index of chunks");
-      const std::uint32_t entries = u32In(data, 4);
-      require(entries == movi.frames, "ix00 lists every frame of its segment");
-      require(codeIn(data, 8) == "00db" && size == 24 + 8 * std::uint64_t{entries}, "ix00: its entries fill it");
-      const std::uint64_t base = u64In(data, 12);
-      for (std::uint32_t e = 0; e < entries; ++e) {
-        const std::uint64_t dataAt = base + u32In(data, 24 + 8 * e);
-        // Every chunk before was a frame chunk of the same size, so frame e's
-        // data stands here.
-        require(dataAt == movi.typeOffset + 4 + e * (8 + std::uint64_t{found.frameBytes}) + 8,
-                "ix00 entry " + std::to_string(e) + " leads to its frame's data");
-        require(u32In(data, 28 + 8 * e) == found.frameBytes, "ix00: every frame a key frame of one frame's size");
-      }
+      require(!indexed, "one ix00 a segment");
+      require(!found.audio || movi.audioChunks.size() == movi.frameChunks.size(),
+              "the segment's last frame has its sound");
+      movi.standardIndex = {chunkStart, 8 + size};
+      checkStandardIndex(in.bytes(size), size, "ix00", "00db", movi.frameChunks);
+    } else if (id == "ix01") {
+      require(found.audio && indexed && movi.audioIndex.bytes == 0, "one ix01 a segment, after its ix00");
+      movi.audioIndex = {chunkStart, 8 + size};
+      checkStandardIndex(in.bytes(size), size, "ix01", "01wb", movi.audioChunks);
     } else {
       require(false, "an unexpected chunk " + id + " in movi");
     }
@@ -229,13 +325,16 @@ Movi walkMovi(Reader& in, std::uint64_t end, const AviStructure& found) {
   return movi;
 }
 
+// In file order: each frame, then its sound where the file has it.
 void checkLegacyIndex(const std::vector<std::uint8_t>& index, const Movi& movi, const AviStructure& found) {
-  require(index.size() == 16 * movi.frames, "idx1 lists every frame of the first movi list");
-  for (std::uint64_t e = 0; e < movi.frames; ++e) {
+  const std::uint64_t streams = found.audio ? 2 : 1;
+  require(index.size() == 16 * streams * movi.frames, "idx1 lists every chunk of the first movi list");
+  for (std::uint64_t e = 0; e < streams * movi.frames; ++e) {
     const auto at = static_cast<std::size_t>(16 * e);
-    require(codeIn(index, at) == "00db" && u32In(index, at + 4) == 0x10 &&
-                u32In(index, at + 8) == 4 + e * (8 + std::uint64_t{found.frameBytes}) &&
-                u32In(index, at + 12) == found.frameBytes,
+    const bool sound = e % streams == 1;
+    const Chunk& chunk = (sound ? movi.audioChunks : movi.frameChunks)[e / streams];
+    require(codeIn(index, at) == (sound ? "01wb" : "00db") && u32In(index, at + 4) == 0x10 &&
+                u32In(index, at + 8) == chunk.dataAt - 8 - movi.typeOffset && u32In(index, at + 12) == chunk.size,
             "idx1 entry " + std::to_string(e) + " points at its key frame");
   }
 }
@@ -280,24 +379,35 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
       require(headers.haveMain && headers.haveStreamHeader && headers.haveFormat, "hdrl holds avih, strh and strf");
     }
     const std::uint32_t moviBytes = openList(in, "movi", end);
-    movis.push_back(walkMovi(in, in.position() + moviBytes, found));
+    movis.push_back(walkMovi(in, in.position() + moviBytes, found, headers.blockBytes));
     if (found.segments == 0) checkLegacyIndex(in.bytes(openChunk(in, "idx1", end)), movis.front(), found);
     require(in.position() == end, "the chunks fill their RIFF segment");
     segmentBytes.push_back(end - segmentStart);
     ++found.segments;
   } while (!in.atEnd());
   found.fileBytes = in.position();
+  std::uint32_t largestSound = 0;
   for (const Movi& movi : movis) {
     found.framesPerSegment.push_back(movi.frames);
     found.frames += movi.frames;
+    found.audioSamples += movi.audioSamples;
+    for (const Chunk& chunk : movi.audioChunks) largestSound = std::max(largestSound, chunk.size);
   }
   found.openDml = headers.haveSuperIndex;
   require(headers.haveSuperIndex == headers.haveExtended, "indx and dmlh come together");
+  require(headers.mainStreams == (found.audio ? 2u : 1u), "avih counts the streams");
   require(headers.streamLength == found.frames, "strh counts every frame");
-  require(headers.mainBufferBytes == found.frameBytes && headers.streamBufferBytes == found.frameBytes,
-          "avih and strh suggest a buffer of one frame");
+  // With sound, a chunk of one more sample than any the file holds would do too.
+  const std::uint32_t mainBuffer = std::max(found.frameBytes, largestSound);
+  require((headers.mainBufferBytes == mainBuffer ||
+           (found.audio && headers.mainBufferBytes == largestSound + headers.blockBytes)) &&
+              headers.streamBufferBytes == found.frameBytes,
+          "avih and strh suggest a buffer of one frame, or of the largest chunk");
+  require(!found.audio || (headers.audioLength == found.audioSamples && headers.audioBufferBytes >= largestSound &&
+                           headers.audioBufferBytes <= largestSound + headers.blockBytes),
+          "the sound's strh counts its samples and suggests a buffer for any of its chunks");
   if (!found.openDml) {
-    require(movis.front().standardIndexBytes == 0, "an AVI 1.0 file holds no ix00");
+    require(movis.front().standardIndex.bytes == 0, "an AVI 1.0 file holds no ix00");
     require(found.segments == 1 && headers.mainTotalFrames == found.frames,
             "an AVI 1.0 file: one segment, avih counts every frame");
     return;
@@ -305,11 +415,19 @@ void walk(Reader& in, std::uint64_t segmentLimit, AviStructure& found) {
   require(headers.extendedTotalFrames == found.frames, "dmlh counts every frame");
   require(headers.mainTotalFrames == movis.front().frames, "avih counts the first segment's frames");
   require(headers.superIndex.size() == movis.size(), "indx has one entry per segment");
+  require(
+      found.audio == headers.haveAudioSuperIndex && (!found.audio || headers.audioSuperIndex.size() == movis.size()),
+      "the sound's indx has one entry per segment");
   for (std::size_t s = 0; s < movis.size(); ++s) {
     const auto& entry = headers.superIndex[s];
-    require(entry.offset == movis[s].standardIndexOffset && entry.size == movis[s].standardIndexBytes &&
+    require(entry.offset == movis[s].standardIndex.offset && entry.size == movis[s].standardIndex.bytes &&
                 entry.duration == movis[s].frames,
             "indx entry " + std::to_string(s) + " leads to its segment's ix00");
+    if (!found.audio) continue;
+    const auto& sound = headers.audioSuperIndex[s];
+    require(sound.offset == movis[s].audioIndex.offset && sound.size == movis[s].audioIndex.bytes &&
+                sound.duration == movis[s].audioSamples,
+            "the sound's indx entry " + std::to_string(s) + " leads to its segment's ix01");
   }
   for (const std::uint64_t bytes : segmentBytes) require(bytes <= segmentLimit, "every segment within its limit");
 }
