@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/StreamIo.h"
 
@@ -28,7 +29,11 @@ std::size_t StreamSource::read(void* destination, std::size_t count) {
   return got;
 }
 
-BmpFile::BmpFile(const char* path) : file_(platform::openByNarrowPath(path, "rb")) {
+BmpFile::BmpFile(const char* path) : BmpFile(platform::openByNarrowPath(path, "rb")) {}
+
+BmpFile::BmpFile(const platform::FileName& name) : BmpFile(platform::openByFileName(name, "rb")) {}
+
+BmpFile::BmpFile(platform::FileHandle file) : file_(std::move(file)) {
   if (!file_) {
     openError_ = errno;
     return;
@@ -45,5 +50,7 @@ std::size_t BmpFile::read(void* destination, std::size_t count) {
 BmpFault BmpFile::fault() const { return stream_ ? stream_->fault() : faultOfError(openError_); }
 
 std::unique_ptr<ByteSource> openBmpFile(const char* path) { return std::make_unique<BmpFile>(path); }
+
+std::unique_ptr<ByteSource> openBmpFile(const platform::FileName& name) { return std::make_unique<BmpFile>(name); }
 
 }  // namespace kestrio

@@ -51,16 +51,19 @@ class StreamSource final : public ByteSource {
   BmpFault fault_ = BmpFault::none;
 };
 
-// A file opened by its narrow path, closed with the source.
+// A file opened by its narrow path or by the name the system takes without
+// loss, closed with the source.
 class BmpFile final : public ByteSource {
  public:
   explicit BmpFile(const char* path);
+  explicit BmpFile(const platform::FileName& name);
   std::size_t read(void* destination, std::size_t count) override;
   BmpFault fault() const override;
   bool opened() const override { return file_ != nullptr; }
   int openError() const override { return openError_; }
 
  private:
+  explicit BmpFile(platform::FileHandle file);
   std::vector<char> buffer_;  // outlives the file that reads into it
   platform::FileHandle file_;
   std::optional<StreamSource> stream_;
@@ -68,5 +71,6 @@ class BmpFile final : public ByteSource {
 };
 
 std::unique_ptr<ByteSource> openBmpFile(const char* path);
+std::unique_ptr<ByteSource> openBmpFile(const platform::FileName& name);
 
 }  // namespace kestrio

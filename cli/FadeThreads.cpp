@@ -30,6 +30,12 @@ unsigned usableCores() {
 FadeThreads::FadeThreads(unsigned threads) {
   const unsigned cores = usableCores();
   if (cores != 0) threads = std::min(threads, cores);
+  // Every allocation the constructor makes comes before the first helper
+  // starts: memory running out afterwards would leave a running thread
+  // behind an exception, which ends the process.
+  helpers_.reserve(threads);
+  buffers_.reserve(threads);
+  blendedStep_.reserve(threads);
   for (unsigned i = 1; i < threads; ++i) {
     try {
       helpers_.emplace_back([this] { blendWhileWanted(); });

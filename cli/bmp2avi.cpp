@@ -1,8 +1,10 @@
 // bmp2avi: the KESTRIOAVI conversion for a person at a terminal.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,11 +16,13 @@
 #include <unistd.h>
 
 #include "cli/ColourArgument.h"
+#include "cli/EscapedText.h"
 #include "cli/FadeThreads.h"
 #include "cli/FrameRateArgument.h"
 #include "cli/PhotoEntries.h"
 #include "cli/ProgressLine.h"
 #include "cli/RefusalText.h"
+#include "cli/StopSignals.h"
 #include "cli/SystemText.h"
 #include "cli/Timeline.h"
 #include "cli/ToolArguments.h"
@@ -28,6 +32,7 @@
 #include "conversion/ImageList.h"
 #include "photos/PhotoReader.h"
 #include "platform/FileHandles.h"
+#include "platform/StopRequest.h"
 #include "platform/WideText.h"
 #ifdef KESTRIO_HAVE_FIT
 #  include "cli/ImageFit.h"
@@ -130,17 +135,34 @@ Output: 24-bit frames, every frame a key frame. A video larger than
 2048 MiB is written as an OpenDML (AVI 2.0) file, in segments of at most
 1 GiB, still in one pass; --avi1 refuses it before anything is written.
 On a terminal a job longer than a second shows its progress on standard
-error. Exit status: 0 done, 1 failed (one line says why), 2 wrong arguments.
+error. Exit status: 0 done, 1 failed (one line says why; "output closed" when
+the reader of the video went away), 2 wrong arguments, 130 or 143 stopped by
+SIGINT or SIGTERM at the next write (the video stays, said to be incomplete).
 )";
 
+// Every line is escaped whole: it may name entries of a list and files no
+// person typed.
+void say(const std::string& message) {
+  std::fprintf(stderr, "bmp2avi: %s\n", kestrio::cli::withControlBytesEscaped(message).c_str());
+}
+
 int fail(const std::string& message) {
-  std::fprintf(stderr, "bmp2avi: %s\n", message.c_str());
+  say(message);
   return 1;
 }
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "bmp2avi: %s\n%s", message.c_str(), kUsage);
+  say(message);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// A stop leaves the video as far as it got: said so, in one line, with the
+// status a shell gives the signal.
+int stopped(const std::string& what) {
+  const int signal = kestrio::platform::stopSignal();
+  say(kestrio::cli::stoppedText(signal) + " while " + what);
+  return kestrio::cli::stoppedStatus(signal);
 }
 
 constexpr const char* kNoImage = "the image list names no image; give a text file with one BMP path per line";
@@ -400,6 +422,9 @@ Stop readEntries(const Options& o, Job& job) {
     } catch (const std::bad_alloc&) {
       return fail("the image list " + listText + " is longer than this system's memory can hold");
     }
+    if (!read && kestrio::platform::stopRequested()) {
+      return stopped("reading the image list " + listText + "; nothing was written");
+    }
     if (!read) {
       return fail("cannot read the image list " + listText + ": " + kestrio::cli::systemText(errno) +
                   "; give a text file with one BMP path per line");
@@ -407,11 +432,18 @@ Stop readEntries(const Options& o, Job& job) {
     job.names = std::move(*read);
     if (!fromStandardInput) job.listName = listName;
   }
-  for (const std::uint64_t line : splitLines) {
-    std::fprintf(stderr,
-                 "bmp2avi: warning: line %llu of the list has 999 bytes or more; it is read as entries of at most 999 "
-                 "bytes (a line of exactly 999 bytes is followed by a blank entry, a white pixel)\n",
-                 static_cast<unsigned long long>(line));
+  // Said once, however many lines reach the limit.
+  if (!splitLines.empty()) {
+    // A line of 1998 bytes or more is split more than once: it counts once.
+    const auto lines =
+        static_cast<std::size_t>(std::distance(splitLines.begin(), std::unique(splitLines.begin(), splitLines.end())));
+    const std::size_t more = lines - 1;
+    say("warning: line " + std::to_string(splitLines.front()) +
+        " of the list has 999 bytes or more; it is read as entries of at most 999 bytes (a line of exactly 999 "
+        "bytes is followed by a blank entry, a white pixel)" +
+        (more == 0   ? ""
+         : more == 1 ? "; so does 1 more line"
+                     : "; so do " + std::to_string(more) + " more lines"));
   }
   if (job.names.empty()) return fail(kNoImage);
   return std::nullopt;
@@ -428,7 +460,9 @@ Stop checkOutput(const Options& o, Job& job) {
   }
   std::error_code error;
   // Only a file is replaced: a device or a pipe (/dev/null) takes the video as it comes.
-  if (!o.overwrite && std::filesystem::is_regular_file(job.outputName, error)) {
+  // By its wide name on Windows: a narrow one would be read in the ANSI code page.
+  const std::filesystem::path output(kestrio::cli::fileNameFromArgument(job.outputName));
+  if (!o.overwrite && std::filesystem::is_regular_file(output, error)) {
     return fail(job.outputName + " exists; give -y to replace it");
   }
   return std::nullopt;
@@ -469,11 +503,12 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
 void noteMisfits(const Options& o, const Job& job) {
   const auto& misfit = job.photos->firstMisfit();
   if (o.fit || o.fill || o.panZoom || o.quiet || !misfit) return;
-  std::fprintf(stderr,
-               "bmp2avi: note: entry \"%s\" is %d x %d, not the frame's %d x %d; without --fit an image of another "
-               "size sits at the frame's bottom-left corner (--fit keeps every image in place, whole and centred)\n",
-               misfit->name.c_str(), misfit->size.width, misfit->size.height, misfit->frame.width,
-               misfit->frame.height);
+  const auto size = [](kestrio::FrameSize frame) {
+    return std::to_string(frame.width) + " x " + std::to_string(frame.height);
+  };
+  say("note: entry \"" + misfit->name + "\" is " + size(misfit->size) + ", not the frame's " + size(misfit->frame) +
+      "; without --fit an image of another size sits at the frame's bottom-left corner (--fit keeps every image in "
+      "place, whole and centred)");
 }
 
 #ifdef KESTRIO_HAVE_AUDIO
@@ -550,10 +585,13 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
     const char* fate = strict ? "" : "; it becomes a white pixel";
     job.photos->refused(job.names[entry]);
     const std::string why = job.photos->photoRefusal(job.names[entry]).value_or(kestrio::cli::describeRefusal(report));
-    std::fprintf(stderr, "bmp2avi: warning: entry %zu \"%s\" %s%s\n", entry + 1, job.names[entry].c_str(), why.c_str(),
-                 fate);
+    say("warning: entry " + std::to_string(entry + 1) + " \"" + job.names[entry] + "\" " + why + fate);
   };
   policies.fadeAhead = &fadeThreads;
+  // Images given as arguments are UTF-8, as every argument is: on Windows
+  // they name files outside the ANSI code page too. A list's entries stay
+  // the narrow names the list holds.
+  if (o.output) policies.entryPath = kestrio::cli::fileNameFromArgument;
   return asked;
 }
 
@@ -565,12 +603,17 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
   switch (outcome.result) {
     case ConversionResult::written: break;
     case ConversionResult::tooLarge:
+      // The frames planned, which may be more than the file's count can state.
       return output + " would be larger than " + (o.avi1 ? "2048 MiB" : "an OpenDML file can index") + " (" +
-             std::to_string(p.frameCount) + " frames of " + std::to_string(p.frameWidth) + " x " +
+             std::to_string(outcome.plannedFrames) + " frames of " + std::to_string(p.frameWidth) + " x " +
              std::to_string(p.frameHeight) + "); use fewer or smaller images or fewer frames. Nothing was written";
     case ConversionResult::cannotCreate:
-      if (!outcome.clashingInput.empty()) {
-        return output + " is also an input (" + outcome.clashingInput + "); name another output file";
+      if (const auto& clash = outcome.clashingInput) {
+        // The tool's own UTF-8 names: the library's would be in the ANSI code page on Windows.
+        const std::string input =
+            clash->list ? job.listName.value_or("")
+                        : "entry " + std::to_string(clash->entry + 1) + " \"" + job.names[clash->entry] + "\"";
+        return output + " is also an input (" + input + "); name another output file";
       }
       return "cannot create " + output + ": " + kestrio::cli::systemText(errno) +
              "; check that its folder exists and is writable";
@@ -578,7 +621,9 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
     case ConversionResult::badFrameRate:
       return "the frame rate must be above 0 and at most 1000000 frames per second, in-between frames included";
     case ConversionResult::writeFailed:
-      return "writing " + output + " failed (is the disk full?); the file is incomplete";
+      return "writing " + (job.toStandardOutput ? "the video to standard output" : output) +
+             " failed: " + kestrio::cli::writeFailureText(outcome.systemError) + "; " +
+             (job.toStandardOutput ? "it" : "the file") + " is incomplete";
     case ConversionResult::outOfMemory: return "out of memory";
     case ConversionResult::audioFailed:
 #ifdef KESTRIO_HAVE_AUDIO
@@ -588,7 +633,10 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
       break;
 #endif
     case ConversionResult::entriesRefused:
-      if (job.unreadable == job.names.size()) return "no entry of the list is a readable BMP file; nothing was written";
+      // Without --strict only a list of which no entry can be read is refused; its warnings went unsaid.
+      if (!o.strict || job.unreadable == job.names.size()) {
+        return "no entry of the list is a readable BMP file; nothing was written";
+      }
       return std::to_string(job.unreadable) + " of " + std::to_string(job.names.size()) +
              " entries cannot be read, and --strict refuses them; nothing was written";
     case ConversionResult::systemFailure:
@@ -598,8 +646,19 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
   return "stopped for an unknown reason";
 }
 
+std::string stoppedWhile(const Job& job, kestrio::ConversionResult result) {
+  const std::string output = job.toStandardOutput ? "the video on standard output" : job.outputName;
+  switch (result) {
+    case kestrio::ConversionResult::writeFailed: return "writing " + output + "; it is incomplete";
+    case kestrio::ConversionResult::systemFailure: return "writing " + output + "; it is incomplete, if created";
+    default: return "converting; nothing was written";
+  }
+}
+
 int report(const Options& o, const Job& job, const kestrio::ConversionOutcome& outcome) {
-  if (outcome.result != kestrio::ConversionResult::written) return fail(failureText(outcome, o, job));
+  const bool whole = outcome.result == kestrio::ConversionResult::written;
+  if (!whole && kestrio::platform::stopRequested()) return stopped(stoppedWhile(job, outcome.result));
+  if (!whole) return fail(failureText(outcome, o, job));
   if (outcome.openDmlSegments > 0) {
     std::fprintf(stderr,
                  "bmp2avi: the video is larger than 2048 MiB, so it is an OpenDML (AVI 2.0) file of %u segments\n",
@@ -616,10 +675,16 @@ int report(const Options& o, const Job& job, const kestrio::ConversionOutcome& o
   if (job.unreadable > 0)
     whitePixels = ", " + std::to_string(job.unreadable) +
                   (job.unreadable == 1 ? " entry became a white pixel" : " entries became white pixels");
-  std::fprintf(job.toStandardOutput ? stderr : stdout, "%s: %d frames, %d x %d, %s frames per second%s, %llu bytes%s\n",
-               job.toStandardOutput ? "standard output" : job.outputName.c_str(), p.frameCount, p.frameWidth,
-               p.frameHeight, describeRate(p.frameRate).c_str(), sound.c_str(),
+  std::FILE* summary = job.toStandardOutput ? stderr : stdout;
+  errno = 0;
+  std::fprintf(summary, "%s: %d frames, %d x %d, %s frames per second%s, %llu bytes%s\n",
+               job.toStandardOutput ? "standard output" : kestrio::cli::withControlBytesEscaped(job.outputName).c_str(),
+               p.frameCount, p.frameWidth, p.frameHeight, describeRate(p.frameRate).c_str(), sound.c_str(),
                static_cast<unsigned long long>(outcome.fileBytes), whitePixels.c_str());
+  // The summary is what a person reads of the run: losing it fails the run.
+  if (std::fflush(summary) != 0 || std::ferror(summary)) {
+    return fail("the video is whole, but writing its summary failed: " + kestrio::cli::writeFailureText(errno));
+  }
   return 0;
 }
 

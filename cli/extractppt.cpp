@@ -5,12 +5,15 @@
 // its hosts.
 #include <cerrno>
 #include <cstdio>
-#include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "cli/EscapedText.h"
+#include "cli/StopSignals.h"
 #include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
 #include "cli/ToolMain.h"
@@ -18,6 +21,7 @@
 #include "cli/pictures/PicturesMode.h"
 #include "extract/Extraction.h"
 #include "platform/FileHandles.h"
+#include "platform/StopRequest.h"
 
 namespace {
 
@@ -78,7 +82,8 @@ The pictures (the default):
 Exit status: 0 when the whole input was searched and every picture written
 whole, 3 when that was done but some pictures are incomplete, 1 on any
 failure (one line on standard error says which; files written before stay),
-2 for wrong arguments.
+2 for wrong arguments, 130 or 143 when SIGINT or SIGTERM stopped it (the
+picture it cut short is removed).
 )";
 
 std::string picturesText(std::uint64_t count) {
@@ -104,7 +109,43 @@ std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::st
   return "stopped for an unknown reason";
 }
 
+std::string escaped(const std::string& text) { return kestrio::cli::withControlBytesEscaped(text); }
+
+// --to-end's last line: its count, or why it stopped. A stop removes the
+// picture it cut short; a failed write leaves it, as the library does.
+int reportToEnd(const kestrio::ExtractionOutcome& outcome, const std::string& input, int listError) {
+  const std::string count = picturesText(outcome.picturesWritten);
+  if (const int signal = kestrio::platform::stopSignal()) {
+    std::string removed;
+    if (outcome.status == kestrio::ExtractionStatus::outputWriteFailed) {
+      std::error_code ignored;
+      std::filesystem::remove(std::filesystem::path(outcome.outputName), ignored);
+      removed = ": '" + kestrio::cli::utf8FromFileName(outcome.outputName) + "', half-written, is removed";
+    }
+    std::fprintf(stderr, "extractppt: %s%s (%s written before)\n", kestrio::cli::stoppedText(signal).c_str(),
+                 escaped(removed).c_str(), count.c_str());
+    return kestrio::cli::stoppedStatus(signal);
+  }
+  if (outcome.status != kestrio::ExtractionStatus::completed) {
+    std::fprintf(stderr, "extractppt: %s (%s written before)\n", escaped(failureLine(outcome, input)).c_str(),
+                 count.c_str());
+    return 1;
+  }
+  errno = 0;
+  std::printf("%s written\n", count.c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (listError == 0) listError = errno;
+  }
+  if (listError != 0) {
+    std::fprintf(stderr, "extractppt: writing the list of pictures to standard output failed: %s (%s written)\n",
+                 kestrio::cli::writeFailureText(listError).c_str(), count.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 struct Arguments {
+  std::string unknownOption;
   bool help = false;
   bool version = false;
   bool toEnd = false;
@@ -138,7 +179,8 @@ std::optional<Arguments> parsed(int argc, char** argv) {
     } else if (argument == "--list") {
       arguments.pictures.list = true;
     } else {
-      return std::nullopt;
+      arguments.unknownOption = argument;
+      return arguments;
     }
   }
   const bool namesGiven = !arguments.names.empty() && arguments.names.size() <= 2;
@@ -148,7 +190,11 @@ std::optional<Arguments> parsed(int argc, char** argv) {
 
 int run(int argc, char** argv) {
   const std::optional<Arguments> arguments = parsed(argc, argv);
-  if (!arguments) {
+  if (!arguments || !arguments->unknownOption.empty()) {
+    if (arguments) {
+      std::fprintf(stderr, "extractppt: unknown option %s\n",
+                   kestrio::cli::withControlBytesEscaped(arguments->unknownOption).c_str());
+    }
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -169,31 +215,21 @@ int run(int argc, char** argv) {
     kestrio::ExtractionOutcome notOpened;
     notOpened.status = kestrio::ExtractionStatus::inputNotOpened;
     notOpened.systemError = errno;
-    std::fprintf(stderr, "extractppt: %s\n", failureLine(notOpened, input).c_str());
+    std::fprintf(stderr, "extractppt: %s\n", escaped(failureLine(notOpened, input)).c_str());
     return 1;
   }
+  int listError = 0;
   const kestrio::ExtractionOutcome outcome = kestrio::extractPictures(
-      file.get(), kestrio::cli::fileNameFromArgument(prefix), [](const kestrio::platform::FileName& name) {
-        std::printf("%s\n", kestrio::cli::utf8FromFileName(name).c_str());
+      file.get(), kestrio::cli::fileNameFromArgument(prefix), [&listError](const kestrio::platform::FileName& name) {
+        errno = 0;
+        std::printf("%s\n", escaped(kestrio::cli::utf8FromFileName(name)).c_str());
+        if (std::ferror(stdout) && listError == 0) listError = errno != 0 ? errno : EIO;
       });
-  if (outcome.status != kestrio::ExtractionStatus::completed) {
-    std::fprintf(stderr, "extractppt: %s (%s written before)\n", failureLine(outcome, input).c_str(),
-                 picturesText(outcome.picturesWritten).c_str());
-    return 1;
-  }
-  std::printf("%s written\n", picturesText(outcome.picturesWritten).c_str());
-  return 0;
+  return reportToEnd(outcome, input, listError);
 }
 
 }  // namespace
 
 const char* const kestrio::cli::kToolName = "extractppt";
 
-int kestrio::cli::toolMain(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "extractppt: %s\n", error.what());
-    return 1;
-  }
-}
+int kestrio::cli::toolMain(int argc, char** argv) { return run(argc, argv); }

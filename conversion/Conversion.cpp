@@ -168,12 +168,17 @@ std::optional<ConversionResult> refusalBeforeWriting(ImageEntries& entries, Refu
 
 // The input of this call that aviPath names, if any, by the file's identity,
 // so that links and other spellings of the same file are caught too.
-std::optional<std::string> inputAt(const ConversionRequest& request, const ConversionState& state) {
+std::optional<ClashingInput> inputAt(const ConversionRequest& request, const ToolPolicies& policies,
+                                     const ConversionState& state) {
   const std::optional<platform::FileIdentity> output = platform::identityOfWidePath(request.aviPath);
   if (!output) return std::nullopt;  // nothing there yet: nothing to destroy
-  if (platform::identityOfWidePath(request.listPath) == output) return platform::narrowFromWide(request.listPath);
-  for (const std::string& name : state.imageNames) {
-    if (platform::identityOfNarrowPath(name.c_str()) == output) return name;
+  if (platform::identityOfWidePath(request.listPath) == output) return ClashingInput{true, 0};
+  for (std::size_t entry = 0; entry < state.imageNames.size(); ++entry) {
+    const std::string& name = state.imageNames[entry];
+    const std::optional<platform::FileIdentity> input = policies.entryPath
+                                                            ? platform::identityOfFileName(policies.entryPath(name))
+                                                            : platform::identityOfNarrowPath(name.c_str());
+    if (input == output) return ClashingInput{false, entry};
   }
   return std::nullopt;
 }
@@ -225,8 +230,14 @@ std::optional<ConversionResult> planConversion(const ConversionRequest& request,
   // The first entry fixes the frame size from its headers alone, so a frame
   // too large to write is refused before any pixel memory is touched; its
   // reader is kept for the first frame.
-  ImageEntries& entries =
-      plan.entries.emplace(state.imageNames, policies.openImage, policies.refusedEntry, policies.makeImage);
+  ImageOpener opener = policies.openImage;
+  if (!opener && policies.entryPath) {
+    opener = [&policies](const std::string& name) { return openBmpFile(policies.entryPath(name)); };
+  }
+  ImageEntries& entries = plan.entries.emplace(state.imageNames, opener, policies.refusedEntry, policies.makeImage);
+  // Until an entry proves readable, a refusal may yet refuse the whole list:
+  // its warnings wait, so that they do not say what will not happen.
+  if (policies.refusedEntries == RefusedEntries::refusedWhenNoneReadable) entries.holdRefusals();
   BmpSize frameSize;
   if (policies.frameSize) {
     frameSize = BmpSize{*policies.frameSize};
@@ -262,6 +273,9 @@ ConversionOutcome convert(const ConversionRequest& request, const ToolPolicies& 
   ConversionPlan plan;
   const std::optional<ConversionResult> refusal = planConversion(request, policies, plan);
   outcome.params = plan.params;
+  if (plan.frames) outcome.plannedFrames = plan.frames->frameCount();
+  // Refused for want of one readable entry, the list's warnings go unsaid.
+  if (plan.entries) plan.entries->endHold(refusal != ConversionResult::entriesRefused);
   if (refusal) {
     outcome.result = *refusal;
     return outcome;
@@ -270,8 +284,8 @@ ConversionOutcome convert(const ConversionRequest& request, const ToolPolicies& 
   platform::FileHandle file;
   std::FILE* stream = policies.aviStream;
   if (stream == nullptr) {
-    if (std::optional<std::string> input = inputAt(request, plan.state)) {
-      outcome.clashingInput = std::move(*input);
+    if (const std::optional<ClashingInput> input = inputAt(request, policies, plan.state)) {
+      outcome.clashingInput = input;
       outcome.result = ConversionResult::cannotCreate;
       return outcome;
     }
@@ -288,7 +302,11 @@ ConversionOutcome convert(const ConversionRequest& request, const ToolPolicies& 
       writeAllFrames(*plan.entries, *plan.frames, policies, plan.params, *plan.layout.layout, out, writer);
 
   bool written = out.flush();
-  written = (file ? platform::closeChecked(file) : platform::flushStream(stream)) && written;
+  outcome.systemError = out.error();
+  if (!(file ? platform::closeChecked(file) : platform::flushStream(stream))) {
+    written = false;
+    if (outcome.systemError == 0) outcome.systemError = errno;
+  }
   if (fault != BmpFault::none) {
     outcome.result = resultOf(fault);
   } else if (writer.audioFailed()) {

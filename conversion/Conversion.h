@@ -16,6 +16,7 @@
 #include "conversion/FramePlan.h"
 #include "conversion/ImageEntries.h"
 #include "conversion/MovingView.h"
+#include "platform/FileName.h"
 
 namespace kestrio {
 
@@ -62,6 +63,10 @@ struct ToolPolicies {
   bool openDmlPastLimit = false;                         // an OpenDML file instead of the refusal over 2048 MiB
   // Opens the entries; unset, they are files named by narrow paths.
   ImageOpener openImage;
+  // The file an entry names, as the system takes it without loss (wide on
+  // Windows), for entries that are not narrow paths: the tool's arguments,
+  // which are UTF-8. Opens the entries and finds them as outputs.
+  std::function<platform::FileName(const std::string& entry)> entryPath;
   // Told once of each entry that the reader refuses, with why; it becomes
   // a white pixel unless `refusedEntries` stops the conversion first.
   RefusedEntry refusedEntry;
@@ -82,12 +87,21 @@ struct ToolPolicies {
   AudioSamples* audio = nullptr;
 };
 
+// The input that aviPath is: the list, or the entry of that index.
+struct ClashingInput {
+  bool list = false;
+  std::size_t entry = 0;
+  bool operator==(const ClashingInput&) const = default;
+};
+
 struct ConversionOutcome {
   ConversionResult result = ConversionResult::written;
-  AviStreamParams params;             // what the file states, once the sizes are known
-  std::uint64_t fileBytes = 0;        // the length of the file written
-  std::uint32_t openDmlSegments = 0;  // the RIFF segments of an OpenDML file; 0 for AVI 1.0
-  std::string clashingInput;          // cannotCreate: the input that aviPath is (the list or an entry)
+  AviStreamParams params;                      // what the file states, once the sizes are known
+  std::uint64_t plannedFrames = 0;             // the frames planned, also where more than a file holds
+  std::uint64_t fileBytes = 0;                 // the length of the file written
+  std::uint32_t openDmlSegments = 0;           // the RIFF segments of an OpenDML file; 0 for AVI 1.0
+  std::optional<ClashingInput> clashingInput;  // cannotCreate: the input that aviPath is
+  int systemError = 0;                         // writeFailed: the errno of the failed write, if known
 };
 
 // The whole conversion: list, frame size, size limit, then headers, frames

@@ -40,7 +40,21 @@ void ImageEntries::note(std::size_t entry, const BmpReport& report) {
   // A read the system failed says nothing of the file: the conversion stops.
   if (report.accepted() || report.fault != BmpFault::none || told_[entry]) return;
   told_[entry] = true;
-  if (refused_) refused_(entry, report);
+  if (holding_) {
+    held_.emplace_back(entry, report);
+  } else if (refused_) {
+    refused_(entry, report);
+  }
+}
+
+void ImageEntries::holdRefusals() { holding_ = true; }
+
+void ImageEntries::endHold(bool tell) {
+  holding_ = false;
+  if (tell && refused_) {
+    for (const auto& [entry, report] : held_) refused_(entry, report);
+  }
+  held_.clear();
 }
 
 }  // namespace kestrio

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap/BmpRowReader.h"
@@ -48,6 +49,10 @@ class ImageEntries {
   void keep(std::size_t entry, BmpRowReader reader);
   // Tells the verdict of a reader read for another entry of the same name.
   void note(std::size_t entry, const BmpReport& report);
+  // Refusals from now on wait, in their order, until the hold ends: told
+  // then, or never.
+  void holdRefusals();
+  void endHold(bool tell);
 
  private:
   const std::vector<std::string>& names_;
@@ -57,6 +62,8 @@ class ImageEntries {
   std::vector<bool> told_;
   std::size_t keptEntry_ = 0;
   std::optional<BmpRowReader> kept_;
+  bool holding_ = false;
+  std::vector<std::pair<std::size_t, BmpReport>> held_;
 };
 
 }  // namespace kestrio

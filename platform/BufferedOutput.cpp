@@ -1,6 +1,7 @@
 #include "platform/BufferedOutput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/StreamIo.h"
@@ -19,7 +20,10 @@ void BufferedOutput::write(const void* bytes, std::size_t count) {
   const auto* from = static_cast<const std::uint8_t*>(bytes);
   while (count > 0) {
     if (used_ == 0 && count >= buffer_.size()) {
-      if (!failed_) failed_ = !writeBytes(file_, from, buffer_.size()) || !flushStream(file_);
+      if (!failed_) {
+        failed_ = !writeBytes(file_, from, buffer_.size()) || !flushStream(file_);
+        if (failed_) error_ = errno;
+      }
       from += buffer_.size();
       count -= buffer_.size();
       continue;
@@ -51,6 +55,7 @@ std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {
 bool BufferedOutput::flush() {
   if (used_ > 0 && !failed_) {
     failed_ = !writeBytes(file_, buffer_.data(), used_) || !flushStream(file_);
+    if (failed_) error_ = errno;
   }
   used_ = 0;
   return !failed_;

@@ -34,6 +34,8 @@ class BufferedOutput {
   bool flush();
 
   bool failed() const { return failed_; }
+  // The errno of the failure, or 0.
+  int error() const { return error_; }
   std::size_t capacity() const { return buffer_.size(); }
 
  private:
@@ -41,6 +43,7 @@ class BufferedOutput {
   std::vector<std::uint8_t> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace kestrio::platform

@@ -6,6 +6,8 @@
 #  include <unistd.h>
 
 #  include <cerrno>
+
+#  include "platform/StopRequest.h"
 #endif
 
 namespace kestrio::platform {
@@ -33,6 +35,8 @@ KernelCopy copyInKernel(std::FILE* input, std::int64_t position, std::FILE* outp
   loff_t offset = position;
   bool bySendfile = false;
   for (;;) {
+    // The plain writes that follow fail at once and say why.
+    if (stopRequested()) return result;
     ssize_t count = 0;
     if (!bySendfile) {
       count = copy_file_range(from, &offset, to, nullptr, kKernelPiece, 0);

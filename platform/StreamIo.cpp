@@ -1,8 +1,18 @@
 #include "platform/StreamIo.h"
 
+#include <algorithm>
 #include <cerrno>
 
+#include "platform/StopRequest.h"
+
 namespace kestrio::platform {
+namespace {
+
+// A large block is handed over in pieces, so that a stop is seen within a
+// piece of a frame of any size.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 23;
+
+}  // namespace
 
 std::size_t readBytes(std::FILE* file, void* destination, std::size_t count) {
   auto* into = static_cast<unsigned char*>(destination);
@@ -13,7 +23,7 @@ std::size_t readBytes(std::FILE* file, void* destination, std::size_t count) {
     total += got;
     if (total == count) break;
     if (std::ferror(file)) {
-      if (errno != EINTR) break;
+      if (errno != EINTR || stopRequested()) break;
       std::clearerr(file);  // nothing was lost: the interrupted read took no bytes
     } else if (std::feof(file) || got == 0) {
       break;
@@ -25,8 +35,12 @@ std::size_t readBytes(std::FILE* file, void* destination, std::size_t count) {
 bool writeBytes(std::FILE* file, const void* bytes, std::size_t count) {
   const auto* from = static_cast<const unsigned char*>(bytes);
   while (count > 0) {
+    if (stopRequested()) {
+      errno = EINTR;
+      return false;
+    }
     errno = 0;
-    const std::size_t put = std::fwrite(from, 1, count, file);
+    const std::size_t put = std::fwrite(from, 1, std::min(count, kLargestWrite), file);
     from += put;
     count -= put;
     if (count == 0) break;
@@ -44,7 +58,7 @@ bool flushStream(std::FILE* file) {
   for (;;) {
     errno = 0;
     if (std::fflush(file) == 0) return true;
-    if (errno != EINTR) return false;
+    if (errno != EINTR || stopRequested()) return false;
     std::clearerr(file);
   }
 }

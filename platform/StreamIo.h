@@ -7,7 +7,8 @@ namespace kestrio::platform {
 
 // Reads and writes that a signal cannot break: an interrupted call (EINTR)
 // is taken up again where it stopped, so a host that handles signals never
-// sees a failure that was none.
+// sees a failure that was none. Once a stop is requested (StopRequest.h)
+// an interrupted call fails with EINTR instead, and no write starts.
 
 // Reads up to `count` bytes, fewer only at the end of the file or on a read
 // error; after an error ferror(file) is set and errno tells which.

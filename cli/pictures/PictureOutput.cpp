@@ -8,6 +8,7 @@
 #include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
 #include "platform/FileHandles.h"
+#include "platform/StreamIo.h"
 
 namespace kestrio::pictures {
 namespace {
@@ -38,9 +39,9 @@ std::optional<std::string> writePicture(const std::string& output, std::span<con
 #endif
   platform::FileHandle file = cli::openArgumentPath(output, mode);
   if (!file) return "cannot create '" + output + "': " + cli::systemText(errno);
-  errno = 0;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  const int writeError = errno;
+  // In pieces that each see a stop, so a stop leaves no half picture behind.
+  const bool written = platform::writeBytes(file.get(), bytes.data(), bytes.size());
+  const int writeError = written ? 0 : errno;
   const bool closed = platform::closeChecked(file);
   if (written && closed) return std::nullopt;
   const int error = writeError != 0 ? writeError : errno;

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/EscapedText.h"
+#include "cli/StopSignals.h"
 #include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
 #include "cli/pictures/PictureEntries.h"
@@ -20,11 +22,16 @@
 #include "pictures/PictureSearch.h"
 #include "pictures/types/PictureScan.h"
 #include "platform/FileHandles.h"
+#include "platform/StopRequest.h"
 
 namespace kestrio::pictures {
 namespace {
 
-void fail(const std::string& line) { std::fprintf(stderr, "extractppt: %s\n", line.c_str()); }
+// Every line is escaped whole: names come from the input's members and
+// streams, and from file names no person typed.
+void fail(const std::string& line) {
+  std::fprintf(stderr, "extractppt: %s\n", cli::withControlBytesEscaped(line).c_str());
+}
 
 // The whole input, which may be a pipe: its size is what arrives.
 std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
@@ -64,7 +71,7 @@ std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
 
 std::string whereText(const ManifestEntry& entry) {
   std::string where;
-  if (entry.source) where.append("'").append(withControlBytesEscaped(*entry.source)).append("' at ");
+  if (entry.source) where.append("'").append(*entry.source).append("' at ");
   return where.append("offset ").append(std::to_string(entry.offset));
 }
 
@@ -97,6 +104,51 @@ std::string pictureLine(const NamedPicture& named) {
 
 std::string countText(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The list is what a person reads of the run: losing it fails the job, at
+// once, whether its reader went away, the disk is full or a stop came.
+int listFailed(int error, std::size_t written) {
+  const std::string before = " (" + countText(written, "picture", "pictures") + " written)";
+  if (const int signal = platform::stopSignal()) {
+    fail(cli::stoppedText(signal) + before);
+    return cli::stoppedStatus(signal);
+  }
+  fail("writing the list of pictures to standard output failed: " + cli::writeFailureText(error) + before);
+  return 1;
+}
+
+// A line of the list on standard output, or the status that ends the job.
+std::optional<int> listed(const std::string& line, std::size_t written) {
+  errno = 0;
+  std::printf("%s\n", cli::withControlBytesEscaped(line).c_str());
+  if (std::ferror(stdout)) return listFailed(errno, written);
+  return std::nullopt;
+}
+
+// One picture written unless it repeats one or only the list is asked for;
+// what was written of a picture cut short is gone, so a rerun without -y
+// finds no half picture in its way.
+std::optional<int> writeOne(const NamedPicture& picture, const PicturesOptions& options, std::size_t before) {
+  if (picture.repeat || options.list) return std::nullopt;
+  const auto failure = writePicture(picture.entry.file, picture.picture->bytes, options.replace);
+  if (!failure) return std::nullopt;
+  const std::string count = " (" + countText(before, "picture", "pictures") + " written before)";
+  if (const int signal = platform::stopSignal()) {
+    fail(cli::stoppedText(signal) + ": '" + picture.entry.file + "', half-written, is removed" + count);
+    return cli::stoppedStatus(signal);
+  }
+  fail(*failure + count);
+  return 1;
+}
+
+std::string summaryText(std::size_t written, std::size_t repeats, std::size_t thumbnails,
+                        const PicturesOptions& options) {
+  return countText(written, "picture", "pictures") + " " + (options.list ? "found (none written: --list)" : "written") +
+         (repeats == 0 ? "" : ", " + countText(repeats, "repeat", "repeats") + " not written again") +
+         (thumbnails == 0 || options.thumbnails
+              ? ""
+              : ", " + countText(thumbnails, "thumbnail", "thumbnails") + " left out (--thumbnails writes them)");
 }
 
 // A JPEG's header as a decoder reads it, where this build has one: its size
@@ -145,12 +197,8 @@ int writeThePictures(const std::string& input, const std::string& prefix, const 
   std::size_t incomplete = 0;
   std::vector<ManifestEntry> manifest;
   for (NamedPicture& picture : named) {
-    if (!picture.repeat && !options.list) {
-      if (const auto failure = writePicture(picture.entry.file, picture.picture->bytes, options.replace)) {
-        fail(*failure + " (" + countText(written, "picture", "pictures") + " written before)");
-        return 1;
-      }
-    }
+    if (platform::stopRequested()) return listFailed(EINTR, written);
+    if (const auto stop = writeOne(picture, options, written)) return *stop;
     if (!picture.repeat) ++written;
     checkHeader(picture);
     if (!picture.entry.complete && !picture.repeat) {
@@ -159,30 +207,21 @@ int writeThePictures(const std::string& input, const std::string& prefix, const 
     }
     if (options.json) {
       manifest.push_back(picture.entry);
-    } else {
-      std::printf("%s\n", pictureLine(picture).c_str());
+    } else if (const auto stop = listed(pictureLine(picture), written)) {
+      return *stop;
     }
   }
   const std::size_t thumbnails = static_cast<std::size_t>(std::count_if(
       found.pictures.begin(), found.pictures.end(), [](const Picture& picture) { return picture.thumbnail; }));
   if (options.json) {
+    errno = 0;
     std::fputs(manifestText(manifest).c_str(), stdout);
-  } else {
-    const std::size_t repeats = named.size() - written;
-    std::printf("%s %s%s%s\n", countText(written, "picture", "pictures").c_str(),
-                options.list ? "found (none written: --list)" : "written",
-                repeats == 0 ? "" : (", " + countText(repeats, "repeat", "repeats") + " not written again").c_str(),
-                thumbnails == 0 || options.thumbnails
-                    ? ""
-                    : (", " + countText(thumbnails, "thumbnail", "thumbnails") + " left out (--thumbnails writes them)")
-                          .c_str());
+    if (std::ferror(stdout)) return listFailed(errno, written);
+  } else if (const auto stop = listed(summaryText(written, named.size() - written, thumbnails, options), written)) {
+    return *stop;
   }
-  // The list is what a person reads of the run: losing it is a failure too.
   errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    fail("writing the list of pictures to standard output failed: " + cli::systemText(errno));
-    return 1;
-  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return listFailed(errno, written);
   return incomplete == 0 ? 0 : kSomeIncomplete;
 }
 

@@ -52,7 +52,8 @@ TEST_F(Bmp2aviTool, EveryFailureGetsOneClearLine) {
            {"missing list", shellQuoted(path("nope.txt")) + " " + shellQuoted(path("o.avi")),
             "cannot read the image list"},
            {"missing folder", shellQuoted(list) + " " + shellQuoted(path("no/o.avi")), "cannot create"},
-           {"full disk", shellQuoted(list) + " /dev/full", "writing /dev/full failed (is the disk full?)"},
+           {"full disk", shellQuoted(list) + " /dev/full",
+            "writing /dev/full failed: No space left on device; the file is incomplete"},
            {"too fast", "--fps 1000 --in-between 1001 " + shellQuoted(list) + " o.avi",
             "the frame rate must be above 0 and at most 1000000 frames per second"},
            {"hold past 64 bits of frames", "--fps 1000000 --hold 2000000000 -o o.avi a b",
@@ -84,6 +85,13 @@ TEST_F(Bmp2aviTool, EveryFailureGetsOneClearLine) {
   EXPECT_EQ(split.exitStatus, 0);
   EXPECT_NE(split.output.find("warning: line 2 of the list has 999 bytes or more"), std::string::npos) << split.output;
   EXPECT_NE(split.output.find(": 3 frames"), std::string::npos) << split.output;
+  // A limit reached is said once, however many lines reach it.
+  const std::string longLines =
+      writeList({path("a.bmp"), std::string(999, 'x'), std::string(1200, 'y'), std::string(2000, 'z')}, "longer.txt");
+  const auto once = run(shellQuoted(longLines) + " " + shellQuoted(path("t.avi")));
+  EXPECT_EQ(once.exitStatus, 0);
+  EXPECT_NE(once.output.find("a blank entry, a white pixel); so do 2 more lines\n"), std::string::npos) << once.output;
+  EXPECT_EQ(once.output.find("warning: line 3"), std::string::npos) << once.output;
 }
 
 // Each entry that cannot be read is named once, with what keeps it out, as

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#ifdef KESTRIO_HAVE_ZIP_BUILDER
+#  include "tests/containers/ZipBuilder.h"
+#endif
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
 #include "tests/support/Processes.h"
@@ -54,6 +57,7 @@ TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
     const char* arguments;
     int exitStatus;
     const char* lineStart;
+    int lines = 1;
   } failures[] = {
       {"--to-end missing.ppt", 1, "extractppt: cannot open input 'missing.ppt'"},
       {"--to-end deck.ppt nowhere/p", 1, "extractppt: cannot create 'nowhere/p1.jpg'"},
@@ -64,14 +68,16 @@ TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
       {"deck.ppt p extra", 2,
        "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
       {"--sideways deck.ppt", 2,
-       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
+       "extractppt: unknown option --sideways\nusage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] "
+       "[-y] INPUT [PREFIX]",
+       2},
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.arguments);
     const ToolRun tool = run(failure.arguments);
     EXPECT_EQ(tool.exitStatus, failure.exitStatus);
     EXPECT_EQ(tool.error.rfind(failure.lineStart, 0), 0U) << tool.error;
-    EXPECT_EQ(std::count(tool.error.begin(), tool.error.end(), '\n'), 1) << tool.error;
+    EXPECT_EQ(std::count(tool.error.begin(), tool.error.end(), '\n'), failure.lines) << tool.error;
   }
   EXPECT_EQ(testing::readFileBytes(scratch.file("self2.jpg")), testing::joined({picture, picture}));
 }
@@ -143,6 +149,30 @@ TEST_F(ExtractpptTool, WritesThePicturesOnlyWhereItMay) {
   const int status = std::system(fullOutput.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
+
+#ifdef KESTRIO_HAVE_ZIP_BUILDER
+// A name from inside a document never reaches the terminal as it stands: a
+// member whose name would set the window title is a damaged ZIP, and its
+// warning and its picture's line both name it with the control bytes escaped.
+TEST_F(ExtractpptTool, EscapesTheNamesOfMembers) {
+  const Bytes jpeg = testing::readFileBytes(SMALL_PICTURE);
+  const Bytes damaged = testing::joined({testing::bytesOf("PK\x03\x04"), Bytes(40, 0), jpeg});
+  testing::writeFileBytes(scratch.file("deck.pptx"),
+                          testing::buildZip({testing::storedMember("deck\x1B]0;owned\x07.zip", damaged)}));
+  const ToolRun tool = run("deck.pptx");
+  EXPECT_EQ(tool.exitStatus, 0);
+  for (const std::string* text : {&tool.out, &tool.error}) {
+    EXPECT_EQ(std::count_if(text->begin(), text->end(), [](char c) { return c != '\n' && c >= 0 && c < 0x20; }), 0)
+        << *text;
+  }
+  EXPECT_NE(tool.out.find("deck-1.jpg: 8 x 8, 159 bytes"), std::string::npos) << tool.out;
+  // Where containers are read, the member is named; elsewhere the archive is searched as raw bytes.
+  if (!tool.error.empty()) {
+    EXPECT_EQ(tool.error.rfind("extractppt: warning: 'deck\\x1B]0;owned\\x07.zip' is a ZIP file", 0), 0U) << tool.error;
+    EXPECT_NE(tool.out.find("from 'deck\\x1B]0;owned\\x07.zip' at offset 44"), std::string::npos) << tool.out;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace kestrio

@@ -214,18 +214,18 @@ TEST_F(Conversion, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsCreated) {
   struct Case {
     const char* name;
     std::string aviPath;
-    std::string clashing;
+    ClashingInput clashing;
   };
-  for (const Case& c : std::vector<Case>{{"the list", list, list},
-                                         {"the list by another spelling", folder_.path() + "/./list.txt", list},
-                                         {"the second image", path("b.bmp"), path("b.bmp")},
-                                         {"a hard link to an image", path("b-link.bmp"), path("b.bmp")}}) {
+  for (const Case& c : std::vector<Case>{{"the list", list, {true, 0}},
+                                         {"the list by another spelling", folder_.path() + "/./list.txt", {true, 0}},
+                                         {"the second image", path("b.bmp"), {false, 1}},
+                                         {"a hard link to an image", path("b-link.bmp"), {false, 1}}}) {
     SCOPED_TRACE(c.name);
     const Bytes before = readFileBytes(c.aviPath);
     for (const std::int32_t inBetween : {0, 3}) {
       const ConversionOutcome outcome = convert(list, c.aviPath, 2500, inBetween);
       EXPECT_EQ(outcome.result, ConversionResult::cannotCreate);
-      EXPECT_EQ(outcome.clashingInput, testing::narrowFromUtf8(c.clashing));
+      EXPECT_EQ(outcome.clashingInput, c.clashing);
       EXPECT_EQ(readFileBytes(c.aviPath), before);
     }
   }
