@@ -1,6 +1,7 @@
 // Writes the benchmark's inputs into a folder: BMP lists of full-HD images
-// at 24, 8 and 1 bits per pixel, the images of a cross-fade, and two 256 MiB
-// files to extract from, one without pictures and one with 16.
+// at 24, 8 and 1 bits per pixel, the images of a cross-fade, photos of
+// 4000 x 3000 for a slideshow, and two 256 MiB files to extract from, one
+// without pictures and one with 16.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
   writeImageSet(folder, "fade", 24, 12);
   writeImageSet(folder, "small-fade", 24, 10, 640, 480, 1000);
   writeImageSet(folder, "uhd-fade", 24, 4, 3840, 2160);
+  writeImageSet(folder, "photos", 24, 4, 4000, 3000, 20);
 
   writeExtractionInput(folder + "/no-pictures.bin", {});
   std::vector<std::uint64_t> starts;

@@ -160,6 +160,30 @@ measure "6 extract into tmpfs, 16" "-" "floor: tail -c +N each" \
   "extractppt --to-end" "$extractppt --to-end $in/small-pictures.bin $shm/p > /dev/null" \
   "floor: tail -c +N each" "$shmTails"
 
+# A slideshow of 20 photos of 4000 x 3000 into full HD, fitted and panned
+# and zoomed: the pan and zoom resamples every frame, the fit each photo once.
+# JPEG at quality 90 where cjpeg is there, a third of them turned by Exif
+# Orientation 6 where exiftool is, as the issue's photos are; else the BMPs.
+photoList=$in/photos.txt
+if command -v cjpeg >/dev/null; then
+  photoList=$in/photos-jpeg.txt
+  : >"$photoList"
+  for k in $(seq 0 19); do
+    cjpeg -quality 90 "$in/photos-$((k % 4)).bmp" >"$in/photo-$k.jpg"
+    if ((k % 3 == 0)) && command -v exiftool >/dev/null; then
+      exiftool -q -overwrite_original -Orientation#=6 "$in/photo-$k.jpg"
+    fi
+    echo "$in/photo-$k.jpg" >>"$photoList"
+  done
+fi
+slideshow="--size 1920x1080 --hold 1 --fade 0.5 --fps 25 $photoList - > /dev/null 2>&1"
+measure "7 photos, 20 x 4000x3000" "bmp2avi --fit" "-" \
+  "bmp2avi --fit" "$bmp2avi --fit $slideshow" \
+  "bmp2avi --pan-zoom" "$bmp2avi --pan-zoom $slideshow" \
+  "bmp2avi --pan-zoom --threads 1" "$bmp2avi --pan-zoom --threads 1 $slideshow" \
+  "bmp2avi --pan-zoom --threads 6" "$bmp2avi --pan-zoom --threads 6 $slideshow" \
+  "bmp2avi --pan-zoom on cores 0 1" "taskset -c 0,1 $bmp2avi --pan-zoom $slideshow"
+
 peak() {
   rm -f "$out"/*
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ { printf "%.1f MiB", $NF / 1024 }'
@@ -179,7 +203,9 @@ echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs after 1 warm-up"
 printf "%-26s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
 cat "$table"
-echo "peer: ffmpeg (cases 1-3), grep -c (case 4)"
+echo "peer: ffmpeg (cases 1-3), grep -c (case 4), bmp2avi --fit (case 7)"
 echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
+photoShow=(--size 1920x1080 --hold 1 --fade 0.5 --fps 25 "$photoList" -)
+echo "peak memory, 20 photos: $(peak "$bmp2avi" --fit "${photoShow[@]}") fitted, $(peak "$bmp2avi" --pan-zoom "${photoShow[@]}") panned and zoomed"
 # Past 2048 MiB: 890 full-HD frames in OpenDML segments, about 5.2 GiB.
 echo "OpenDML slideshow, 5 images, --hold 5.5 --fade 2 (5.2 GiB): $(once "$bmp2avi" -q --fps 25 --hold 5.5 --fade 2 -o "$out/show.avi" "$in"/fade-[0-4].bmp)"

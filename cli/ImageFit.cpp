@@ -190,7 +190,34 @@ MadeImage centredOn(photos::BackgroundColour background, const std::vector<std::
   return framed;
 }
 
+// The rows of the reader through the reduction; the fault where the system
+// failed the read.
+BmpFault readThrough(BmpRowReader& reader, BoxReduction& reduction) {
+  for (std::int32_t row = 0; row < reader.height(); ++row) {
+    reader.readRow(PiecedFrameRow{reduction, static_cast<std::uint64_t>(reader.width())});
+    reduction.endRow();
+  }
+  return reader.report().fault;
+}
+
 }  // namespace
+
+MadeImage readReduced(BmpRowReader& reader, FrameSize cover, std::int32_t& factor) {
+  factor = 1;
+  MadeImage unread;  // the white pixel
+  unread.fault = reader.report().fault;
+  if (!reader.accepted()) return unread;
+  const FrameSize source{reader.width(), reader.height()};
+  factor = std::max(1, std::min(source.width / cover.width, source.height / cover.height));
+  const auto reducedBytes = [&] {
+    return std::uint64_t{kChannels} * reducedLength(source.width, factor) * reducedLength(source.height, factor);
+  };
+  while (reducedBytes() > kMaxResampledBytes) factor *= 2;
+  BoxReduction reduction(source, factor, factor);
+  unread.fault = readThrough(reader, reduction);
+  if (unread.fault != BmpFault::none) return unread;
+  return MadeImage{reduction.size(), reduction.takePixels()};
+}
 
 MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& style) {
   MadeImage unread;  // the white pixel
@@ -215,11 +242,7 @@ MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& styl
     rowFactor = std::min(source.height, 2 * rowFactor);
   }
   BoxReduction reduction(source, columnFactor, rowFactor);
-  for (std::int32_t row = 0; row < source.height; ++row) {
-    reader.readRow(PiecedFrameRow{reduction, static_cast<std::uint64_t>(source.width)});
-    reduction.endRow();
-  }
-  unread.fault = reader.report().fault;
+  unread.fault = readThrough(reader, reduction);
   if (unread.fault != BmpFault::none) return unread;
   if (source == frame) return MadeImage{frame, reduction.takePixels()};
   // Both grids are bottom row first, so the picture keeps its way up. The

@@ -23,4 +23,10 @@ struct FitStyle {
 // the resampler cannot take a frame this large.
 MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& style = {});
 
+// The image that an opened reader accepted, averaged down by the largest
+// whole factor that still leaves it at least `cover` in both sides, or by a
+// larger one where its bytes would pass what the resampler takes; sets
+// `factor` to it. Otherwise as fitToFrame.
+MadeImage readReduced(BmpRowReader& reader, FrameSize cover, std::int32_t& factor);
+
 }  // namespace kestrio::cli

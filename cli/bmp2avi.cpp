@@ -1,6 +1,7 @@
 // bmp2avi: the KESTRIOAVI conversion for a person at a terminal.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -35,6 +36,7 @@
 #include "platform/WideText.h"
 #ifdef KESTRIO_HAVE_FIT
 #  include "cli/ImageFit.h"
+#  include "cli/PanZoomMaker.h"
 #endif
 #ifdef KESTRIO_HAVE_AUDIO
 #  include "cli/AudioLength.h"
@@ -81,6 +83,10 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
                         PATH, PATH<TAB>HOLD or PATH<TAB>HOLD<TAB>FADE in
                         seconds; fields left out are --hold's and --fade's;
                         lines starting with # and blank lines are skipped
+  --pan-zoom [ZOOM]     fit every image, then move its view while it is on
+                        screen, from the whole image to ZOOM times closer
+                        (default 1.1, at most 8) around a point of its own, or
+                        back for every second image; the same bytes every run
   --size WxH            the frame size (default: the first image's)
   --audio FILE          music beside the frames (WAV, FLAC, Ogg Vorbis, MP3): a
                         16-bit PCM stream of its sample rate and channels, cut
@@ -92,7 +98,8 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
   --threads N           threads in all for the cross-fade: N - 1 blend frames
-                        ahead while one writes; the same bytes for any N
+                        ahead while one writes (with --pan-zoom, make the
+                        next frames); the same bytes for any N
                         (default 3, at most the usable cores; 1 blends and
                         writes on one thread)
   --help                this text
@@ -104,6 +111,8 @@ Examples:
   Phone photos of mixed sizes and orientations, fitted into full HD:
     bmp2avi --fit --size 1920x1080 --hold 3 --fade 1 -o show.avi photos/*
   Each photo timed on its own: bmp2avi --timeline show.txt show.avi
+  Every photo slowly zooming in or out:
+    bmp2avi --pan-zoom --size 1920x1080 --hold 3 --fade 1 -o show.avi photos/*
   A slideshow as long as its music, each photo held alike:
     bmp2avi --fade 1 --length-from-audio --audio music.flac -o show.avi photos/*
   Straight into an encoder, any length:
@@ -183,6 +192,7 @@ struct Options {
   std::optional<kestrio::FrameSize> size;
   bool fit = false;
   bool fill = false;
+  std::optional<double> panZoom;  // the closest view's zoom
   kestrio::photos::BackgroundColour background;
   std::optional<std::string> timeline;
   bool avi1 = false;
@@ -271,6 +281,12 @@ Stop takeArgument(Options& o, int& i, int argc, char** argv) {
     if (!o.size) return usageError("--size takes a width and height in pixels, such as 1920x1080");
   } else if (argument == "--fit" || argument == "--fill" || argument == "--background" || argument == "--timeline") {
     return takeSlideshowOption(o, argument, argument == "--fit" || argument == "--fill" ? std::nullopt : value());
+  } else if (argument == "--pan-zoom") {
+    // The zoom is optional: taken only where the next argument is one.
+    const auto zoom = i + 1 < argc ? kestrio::cli::parseDecimal(argv[i + 1], 2, 8) : std::nullopt;
+    if (zoom && (*zoom < 100 || *zoom > 800)) return usageError("--pan-zoom takes a zoom from 1 to 8, such as 1.2");
+    if (zoom) ++i;
+    o.panZoom = zoom ? static_cast<double>(*zoom) / 100 : 1.1;
   } else if (argument == "--audio") {
     const auto text = value();
     if (!text) return usageError("--audio needs a sound file, such as music.flac");
@@ -316,6 +332,7 @@ Stop parseArguments(Options& o, int argc, char** argv) {
   if ((o.hold || o.fade || o.timeline) && o.inBetweenGiven)
     return usageError("give --in-between or --hold, --fade and --timeline, not both");
   if (o.fit && o.fill) return usageError("give --fit or --fill, not both");
+  if (o.fill && o.panZoom) return usageError("give --fill or --pan-zoom, not both: the pan and zoom starts whole");
   if (o.lengthFromAudio && !o.audio) return usageError("--length-from-audio needs --audio FILE");
   if (o.lengthFromAudio && (o.hold || o.inBetweenGiven || o.timeline))
     return usageError("--length-from-audio sets the holds; give it without --hold, --in-between and --timeline");
@@ -324,8 +341,10 @@ Stop parseArguments(Options& o, int argc, char** argv) {
     return usageError("--audio is not available: this bmp2avi was built without libsndfile (Debian's libsndfile1-dev)");
 #endif
 #ifndef KESTRIO_HAVE_FIT
-  if (o.fit || o.fill)
-    return usageError(std::string(o.fit ? "--fit" : "--fill") +
+  if (o.fit || o.fill || o.panZoom)
+    return usageError(std::string(o.fit    ? "--fit"
+                                  : o.fill ? "--fill"
+                                           : "--pan-zoom") +
                       " is not available: this bmp2avi was built without the stb resizer (Debian's libstb-dev)");
 #endif
   return std::nullopt;
@@ -454,12 +473,20 @@ Stop checkOutput(const Options& o, Job& job) {
 void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   kestrio::photos::PhotoRequest request;
   if (o.size) request.frameWidth = o.size->width, request.frameHeight = o.size->height;
-  if (!o.fit && !o.fill) request.frameWidth = request.frameHeight = 0;  // shown as they are: decoded whole
+  if (!o.fit && !o.fill && !o.panZoom)
+    request.frameWidth = request.frameHeight = 0;  // shown as they are: decoded whole
+  if (o.panZoom && o.size) {
+    // The closest view shows a zoom times fewer pixels: decoded to cover it.
+    const auto closer = [zoom = *o.panZoom](std::int32_t side) {
+      return static_cast<std::int32_t>(std::ceil(side * zoom));
+    };
+    request.frameWidth = closer(o.size->width), request.frameHeight = closer(o.size->height);
+  }
   request.fit = o.fill ? kestrio::photos::PhotoFit::fill : kestrio::photos::PhotoFit::whole;
   request.background = o.background;
   // Images given as arguments are opened by the names the system gave them.
-  kestrio::cli::PhotoEntries& entries =
-      job.photos.emplace(request, o.fit || o.fill, o.output ? kestrio::cli::fileNameFromArgument : nullptr);
+  kestrio::cli::PhotoEntries& entries = job.photos.emplace(request, o.fit || o.fill || o.panZoom,
+                                                           o.output ? kestrio::cli::fileNameFromArgument : nullptr);
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
@@ -468,6 +495,8 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
       return kestrio::cli::fitToFrame(reader, frame, style);
     };
   }
+  if (o.panZoom)
+    policies.makeView = kestrio::cli::panZoomMaker(*o.panZoom, static_cast<unsigned>(o.threads), o.background);
 #endif
 }
 
@@ -475,7 +504,7 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
 // all of the frame's size: each then sits at its bottom-left corner.
 void noteMisfits(const Options& o, const Job& job) {
   const auto& misfit = job.photos->firstMisfit();
-  if (o.fit || o.fill || o.quiet || !misfit) return;
+  if (o.fit || o.fill || o.panZoom || o.quiet || !misfit) return;
   const auto size = [](kestrio::FrameSize frame) {
     return std::to_string(frame.width) + " x " + std::to_string(frame.height);
   };

@@ -14,6 +14,7 @@
 #include "conversion/CrossFadeFrames.h"
 #include "conversion/FramePlan.h"
 #include "conversion/ImageList.h"
+#include "conversion/MovingFrames.h"
 #include "conversion/OpenDmlLayout.h"
 #include "conversion/StreamedFrame.h"
 #include "platform/FileHandles.h"
@@ -78,6 +79,22 @@ void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, 
   }
 }
 
+// The frames of one run of moving images, each made as it is written.
+BmpFault writeMovingRun(AviOutput& out, MovingFrames& frames, const FrameRun& run, const AviStreamParams& params,
+                        FrameWriter& writer) {
+  BmpFault fault = BmpFault::none;
+  for (std::int32_t i = 0; i < run.frames && !out.failed() && fault == BmpFault::none; ++i) {
+    RowSource& rows = frames.frameRows(run, i);
+    fault = frames.fault();
+    if (fault != BmpFault::none) break;
+    writer.begin();
+    fault = writeFrameChunkFromRows(out, rows, params);
+    writer.end();
+  }
+  frames.endRun(run);
+  return fault;
+}
+
 // Headers, every frame of the plan, and the index, in one loop over the
 // plan's runs: each image's rows come from its row source, and the fade
 // buffers are the one cache of images that a later run shows again. Stops
@@ -90,10 +107,17 @@ BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const Tool
   layout.writeHeaders(out);
   if (params.audio) policies.audio->start(audioChunksOf(params).samplesBefore(plan.frameCount()));
   FadeBuffers buffers;
+  std::optional<MovingFrames> moving;
+  if (policies.makeView)
+    moving.emplace(entries, plan, policies.makeView, FrameSize{params.frameWidth, params.frameHeight});
   BmpFault fault = BmpFault::none;
   const auto& runs = plan.runs();
   for (std::size_t r = 0; r < runs.size() && !writer.failed() && fault == BmpFault::none; ++r) {
     const FrameRun& run = runs[r];
+    if (moving) {
+      fault = writeMovingRun(out, *moving, run, params, writer);
+      continue;
+    }
     if (run.fades()) {
       CrossFadeFrames frames(entries, run.image, run.image + 1, params, buffers);
       fault = frames.fault();

@@ -15,6 +15,7 @@
 #include "conversion/FadeAhead.h"
 #include "conversion/FramePlan.h"
 #include "conversion/ImageEntries.h"
+#include "conversion/MovingView.h"
 #include "platform/FileName.h"
 
 namespace kestrio {
@@ -74,6 +75,9 @@ struct ToolPolicies {
   // as they are (fits it to the frame, say). Where it sets the image's
   // fault, as the reader does, the conversion stops there.
   ImageMaker makeImage;
+  // Makes every image a view that moves while it is on screen, each frame
+  // made afresh and fades blending two such frames; instead of makeImage.
+  ViewMaker makeView;
   // Called after every frame written, with what the file states.
   std::function<void(std::int32_t framesWritten, const AviStreamParams& params)> progress;
   // Blends fade steps ahead on the caller's threads; unset, the conversion

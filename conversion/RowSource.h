@@ -66,6 +66,8 @@ class MadeImageRows final : public RowSource {
   void writeRow(platform::BufferedOutput& out, std::int32_t columns) override;
   void skipRow() override { ++stored_; }
   BmpFault fault() const override { return image_.fault; }
+  // The image back, its memory kept for the next one.
+  MadeImage take() && { return std::move(image_); }
 
  private:
   const std::uint8_t* storedRow() const;

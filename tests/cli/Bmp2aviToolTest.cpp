@@ -366,6 +366,60 @@ TEST_F(Bmp2aviTool, FitsDeclaredGridsOfAnySizeWithinTheFramesMemory) {
   }
 }
 
+// --pan-zoom starts where --fit stands, moves every frame, and writes the
+// bytes recorded when it was built.
+TEST_F(Bmp2aviTool, PansAndZoomsFromTheFittedFrameToTheRecordedBytes) {
+#ifndef KESTRIO_HAVE_FIT
+  GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
+#endif
+  std::vector<std::string> entries;
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    // Smooth, so that two good filters agree on the fitted frame.
+    testing::BmpLayout layout(150 + 20 * k, 100, 24);
+    layout.rows = testing::packRows(layout.width, layout.height, 24, [k](std::int32_t x, std::int32_t y) {
+      return static_cast<std::uint32_t>(x + 40 * k) << 16 | static_cast<std::uint32_t>(y * 2) << 8 |
+             static_cast<std::uint32_t>((x + y) / 2);
+    });
+    entries.push_back(writeBmp(std::to_string(k) + ".bmp", layout));
+  }
+  const std::string list = writeList(entries);
+  const std::string job = " --size 96x64 --fps 10 --hold 0.5 --fade 0.3 " + shellQuoted(list) + " ";
+  ASSERT_EQ(run("--fit" + job + shellQuoted(path("fit.avi"))).exitStatus, 0);
+  const auto result = run("--pan-zoom 1.5" + job + shellQuoted(path("pan.avi")));
+  ASSERT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_NE(result.output.find(": 21 frames, 96 x 64, "), std::string::npos) << result.output;
+  const auto fit = testing::readFileBytes(path("fit.avi"));
+  const auto pan = testing::readFileBytes(path("pan.avi"));
+  const std::size_t frameBytes = 96 * 3 * 64;
+  const auto first = testing::frameAt(pan, 0, frameBytes), fitted = testing::frameAt(fit, 0, frameBytes);
+  int largest = 0;
+  for (std::size_t i = 0; i < frameBytes; ++i) largest = std::max(largest, std::abs(first[i] - fitted[i]));
+  EXPECT_LE(largest, 1);
+  for (std::size_t frame = 1; frame < 5; ++frame) {
+    EXPECT_FALSE(testing::frameAt(pan, frame, frameBytes) == testing::frameAt(pan, frame - 1, frameBytes)) << frame;
+  }
+  char recorded[64];
+  std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", pan.size(),
+                static_cast<unsigned long long>(testing::fnv1a64(pan)));
+  EXPECT_EQ(pan.size(), 387808u) << recorded;
+  EXPECT_EQ(testing::fnv1a64(pan), 0xBFDA83D3282E46A3u) << recorded;
+  for (const char* wrong : {"0.5", "8.5", "1.234"}) {
+    EXPECT_EQ(run(std::string("--pan-zoom ") + wrong + job + "o.avi").exitStatus, 2) << wrong;
+  }
+  // An entry that cannot be read stays its white pixel, still, as anywhere.
+  const auto missing = run("-y --pan-zoom --size 96x64 --fps 10 --hold 0.3 -o " + shellQuoted(path("gap.avi")) + " " +
+                           shellQuoted(entries[0]) + " " + shellQuoted(path("missing.bmp")));
+  ASSERT_EQ(missing.exitStatus, 0) << missing.output;
+  EXPECT_NE(missing.output.find("it becomes a white pixel"), std::string::npos) << missing.output;
+  const auto gap = testing::readFileBytes(path("gap.avi"));
+  for (const std::size_t frame : {3, 5}) {
+    const auto bytes = testing::frameAt(gap, frame, frameBytes);
+    EXPECT_EQ(bytes.at(0), 255);
+    EXPECT_EQ(bytes.at(3), 0);
+    EXPECT_EQ(bytes.at(frameBytes - 1), 0);
+  }
+}
+
 TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   // Frames large enough for the step kernels, of several sizes, so that
   // buffers are carried and read again between pairs.
@@ -385,6 +439,7 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   std::vector<std::string> jobs{"--in-between 2", "--in-between 7", "--fps 10 --hold 0.2 --fade 0.5"};
 #ifdef KESTRIO_HAVE_FIT
   jobs.push_back("--fit --size 230x130 --fps 10 --hold 0.1 --fade 0.4");
+  jobs.push_back("--pan-zoom 1.3 --size 230x130 --fps 10 --hold 0.1 --fade 0.4");
 #endif
   for (const std::string& job : jobs) {
     const auto one = run("-y " + job + " --threads 1 " + shellQuoted(list) + " " + shellQuoted(path("one.avi")));
