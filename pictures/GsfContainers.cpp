@@ -113,7 +113,7 @@ std::optional<std::string> readFolders(GsfInfile* root, std::size_t containerSiz
     const gsf_off_t stated = gsf_input_size(child.get());
     if (stated > 0 && static_cast<std::uint64_t>(stated) > kMostPerContainerByte * containerSize) {
       return " with a stream of " + std::to_string(stated) + " bytes, more than " +
-             std::to_string(kMostPerContainerByte) + " times the container's size";
+             std::to_string(kMostPerContainerByte) + " times the container's size (damaged)";
     }
     std::vector<std::uint8_t> streamBytes;
     if (!readWhole(child.get(), streamBytes)) return kDamaged;
