@@ -8,6 +8,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/PeakAllocation.h"
+#include "pictures/Containers.h"
 #include "pictures/PictureSearch.h"
 
 using kestrio::fuzzing::require;
@@ -27,11 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes\n", peak, size);
     require(false, "the heap is bounded by the input");
   }
+  const bool plain = kestrio::pictures::containerKind({data, size}) == kestrio::pictures::ContainerKind::none;
   for (const kestrio::pictures::Picture& picture : result.pictures) {
     require(picture.bytes.size() == picture.place.length, "a picture's bytes are its length");
     require(picture.bytes.size() >= 2 && picture.bytes[0] == 0xFF && picture.bytes[1] == 0xD8,
             "a picture starts with its start-of-image marker");
-    if (picture.stream.empty()) {
+    // A stream may be named "" too: only a plain input's pictures are surely its own.
+    if (plain) {
       require(picture.place.offset <= size && picture.place.length <= size - picture.place.offset &&
                   std::equal(picture.bytes.begin(), picture.bytes.end(), data + picture.place.offset),
               "a picture of the input is the input's bytes at its place");
