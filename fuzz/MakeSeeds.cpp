@@ -1,10 +1,14 @@
 // Writes the seed corpora of the fuzz targets from the project's own sample
 // files: make_fuzz_seeds FOLDER fills FOLDER/bmp_reader, FOLDER/conversion,
-// FOLDER/extraction, FOLDER/jpeg_walker, FOLDER/compound_directory and
-// FOLDER/picture_records.
+// FOLDER/extraction, FOLDER/jpeg_walker, FOLDER/compound_directory,
+// FOLDER/picture_records and the folders of the tools' own pieces:
+// FOLDER/arguments, FOLDER/frame_plan, FOLDER/opendml_layout and
+// FOLDER/image_fit.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "extract/BlockSize.h"
@@ -150,5 +154,38 @@ int main(int argc, char** argv) {
   put("picture_records", "workbook",
       joined({record(0x0809, Bytes(16, 0)), record(0x00EB, Bytes(dibBlip.begin(), dibBlip.begin() + 30)),
               record(0x003C, Bytes(dibBlip.begin() + 30, dibBlip.end())), record(0x000A, {})}));
+  // Arguments: a rate of 25.00 in four bytes, then the text; among them
+  // holds whose count of frames once wrapped.
+  const Bytes rate25{0xC4, 0x09, 0, 0};
+  for (const auto& [name, argument] : {std::pair{"rate", "29.97"},
+                                       {"point-first", ".5"},
+                                       {"hold", "2000000000"},
+                                       {"wrapping-hold", "1844674408"},
+                                       {"thousandths", "1.125"},
+                                       {"size", "1920x1080"}}) {
+    put("arguments", name, joined({rate25, text(argument)}));
+  }
+  // Frame plans: images (16 bits), then two counts of 32 bits.
+  put("frame_plan", "hold-and-fade", {4, 0, 100, 0, 0, 0, 25, 0, 0, 0});
+  put("frame_plan", "largest-hold", {0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F});
+  put("frame_plan", "in-betweens", {3, 0, 10, 0, 0, 0, 0, 0, 0, 0});
+  // OpenDML layouts: width, height, frames and segment limit (16 bits each), rate.
+  put("opendml_layout", "one-segment", {2, 2, 5, 0, 0x00, 0x0F, 0xC4, 0x09});
+  put("opendml_layout", "many-segments", {3, 1, 0xD0, 0x07, 0x00, 0x07, 0xC4, 0x09});
+  put("opendml_layout", "large-frames", {15, 15, 6, 0, 0x70, 0x05, 0x01, 0x00});
+  // Fits: the frame (each side less one, modulo 64), then a BMP, among them
+  // headers declaring 2^27 x 1 and 32768 x 32768 pixels, which the target
+  // skips as too slow but whose mutations it explores.
+  for (std::size_t k = 0; k < samples.size(); k += 3) {
+    put("image_fit", samples[k].name, joined({{63, 35}, samples[k].bytes}));
+  }
+  for (const auto& [name, width, height] : {std::tuple{"wide-declared", 1 << 27, 1}, {"huge-declared", 32768, 32768}}) {
+    Bytes bmp = samples[0].bytes;
+    for (int i = 0; i < 4; ++i) {
+      bmp[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+      bmp[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+    }
+    put("image_fit", name, joined({{63, 63}, bmp}));
+  }
   return 0;
 }

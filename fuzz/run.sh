@@ -1,38 +1,46 @@
 #!/usr/bin/env bash
 # Runs fuzz targets and reports each target's executions, corpus and findings.
 #   fuzz/run.sh [SECONDS]
-#     every target for SECONDS (default 180), all at once, one process each
-#   fuzz/run.sh [--runs N] [--fork JOBS] [SECONDS] [TARGET...]
+#     every target the build has (every fuzz_* program) for SECONDS (default
+#     180), one process each, six at a time
+#   fuzz/run.sh [--runs N] [--fork JOBS] [--batch N] [SECONDS] [TARGET...]
 #     --runs: stop each target after N executions (and after SECONDS if given)
 #     --fork: run the targets one after another, each on JOBS processes
 #       (libFuzzer's -fork), going on past findings to the end of the run
+#     --batch: run N targets at a time instead of six
+# Seeds come from every make_*seeds program of the build, each filling
+# SEEDS/TARGET, and from a committed folder fuzz/TARGET_seeds, or one named
+# for the target's first word (fuzz/photo_seeds for photo_decoder).
 # The corpus each target grows is kept in build-fuzz/fuzz/corpus; findings
 # (crash-*, leak-*, oom-*, timeout-*) go to build-fuzz/fuzz/findings. Copy a
 # finding into fuzz/regressions/TARGET/ once fixed: the tests replay it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs='' jobs=''
+runs='' jobs='' batch=6
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --runs) runs=$2 ;;
     --fork) jobs=$2 ;;
-    *) echo "usage: fuzz/run.sh [--runs N] [--fork JOBS] [SECONDS] [TARGET...]" >&2; exit 2 ;;
+    --batch) batch=$2 ;;
+    *) echo "usage: fuzz/run.sh [--runs N] [--fork JOBS] [--batch N] [SECONDS] [TARGET...]" >&2; exit 2 ;;
   esac
   shift 2
 done
 seconds=''
 [[ ${1:-} =~ ^[0-9]+$ ]] && { seconds=$1; shift; }
 targets=("$@")
-((${#targets[@]})) || targets=(bmp_reader conversion extraction jpeg_walker compound_directory picture_records)
 limits=()
 [[ -n $runs ]] && limits+=(-runs="$runs")
 [[ -n $seconds || -z $runs ]] && limits+=(-max_total_time="${seconds:-180}")
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target make_fuzz_seeds "${targets[@]/#/fuzz_}" >/dev/null
+cmake --build --preset fuzz --target fuzz-targets >/dev/null
+if ((${#targets[@]} == 0)); then
+  for program in build-fuzz/bin/fuzz_*; do targets+=("${program#build-fuzz/bin/fuzz_}"); done
+fi
 work=$PWD/build-fuzz/fuzz  # absolute: the conversion target works in its own folder
 rm -rf "$work/seeds" "$work/logs"
-build-fuzz/bin/make_fuzz_seeds "$work/seeds"
+for maker in build-fuzz/bin/make_*seeds; do "$maker" "$work/seeds"; done
 mkdir -p "$work/logs" "$work/findings"
 started=$work/logs/started  # findings newer than this are this run's
 touch "$started"
@@ -40,8 +48,10 @@ touch "$started"
 fuzz() {  # TARGET [FLAG...]: one run of the target, its output in its log
   local target=$1 corpus=$work/corpus/$1 extra=()
   shift
-  mkdir -p "$corpus"
-  [[ -d fuzz/regressions/$target ]] && extra+=("$PWD/fuzz/regressions/$target")
+  mkdir -p "$corpus" "$work/seeds/$target"
+  for folder in "fuzz/regressions/$target" "fuzz/${target}_seeds" "fuzz/${target%%_*}_seeds"; do
+    [[ -d $folder ]] && extra+=("$PWD/$folder")
+  done
   # Hostile headers may ask for up to 4 GiB of valid grid; the targets skip
   # those inputs, so more than 2 GiB is a finding.
   build-fuzz/bin/fuzz_"$target" "$@" "${limits[@]}" -timeout=20 -rss_limit_mb=2048 \
@@ -53,12 +63,14 @@ status=0
 if [[ -n $jobs ]]; then
   for target in "${targets[@]}"; do fuzz "$target" -fork="$jobs" -ignore_crashes=1 || status=1; done
 else
-  pids=()
-  for target in "${targets[@]}"; do
-    fuzz "$target" &
-    pids+=($!)
+  for ((first = 0; first < ${#targets[@]}; first += batch)); do
+    pids=()
+    for target in "${targets[@]:first:batch}"; do
+      fuzz "$target" &
+      pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
   done
-  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 fi
 
 findings=0
@@ -73,7 +85,7 @@ for target in "${targets[@]}"; do
   [[ -n $executed && ${time:-0} -gt 0 ]] && rate=$((executed / time))
   found=$(find "$work/findings" -name "$target-*" -newer "$started" | wc -l)
   findings=$((findings + found))
-  printf '%-12s %12s executions in %5s s (%6s exec/s), corpus %5s inputs, %s findings\n' \
+  printf '%-18s %12s executions in %5s s (%6s exec/s), corpus %5s inputs, %s findings\n' \
     "$target" "${executed:-?}" "${time:-?}" "$rate" "$(find "$work/corpus/$target" -type f | wc -l)" "$found"
 done
 if ((findings > 0 || status != 0)); then

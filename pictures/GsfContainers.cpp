@@ -67,6 +67,9 @@ bool readWhole(GsfInput* stream, std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+// More than any document's streams inflate to, per byte of the container.
+constexpr std::uint64_t kMostPerContainerByte = 1000;
+
 // Deeper than the folders of any document nest. A ZIP member's name of
 // 64 KiB can stand under 32,000 of them.
 constexpr std::size_t kDeepestFolder = 256;
@@ -104,6 +107,13 @@ std::optional<std::string> readFolders(GsfInfile* root, std::size_t containerSiz
       }
       levels.push_back({Owned<GsfInfile>(GSF_INFILE(child.release())), 0, path.size()});
       continue;
+    }
+    // libgsf's ZIP reader can deliver a stated size that the member's data
+    // never held: past a ratio of the container, a size is a bomb or a lie.
+    const gsf_off_t stated = gsf_input_size(child.get());
+    if (stated > 0 && static_cast<std::uint64_t>(stated) > kMostPerContainerByte * containerSize) {
+      return " with a stream of " + std::to_string(stated) + " bytes, more than " +
+             std::to_string(kMostPerContainerByte) + " times the container's size (damaged)";
     }
     std::vector<std::uint8_t> streamBytes;
     if (!readWhole(child.get(), streamBytes)) return kDamaged;
