@@ -42,6 +42,11 @@ The pictures (the default):
   bytes and where it was found (member or stream, offset). A picture whose
   bytes end early is written to the end of its stream and called incomplete.
   Existing files are never replaced without -y, the input never.
+  The input is read in pieces and each picture written as it is found, so
+  inputs of any size (disk images) take little memory; INPUT "-" is
+  standard input. A container, nested ones included, inflates to at most
+  1000 bytes for each byte of INPUT and 4 GiB in all (--max-inflate BYTES
+  sets the second). On a terminal a progress line shows after a second.
 
 --to-end:
   What the KESTRIOPPTEXTRACT library does: the raw bytes are scanned for
@@ -51,6 +56,9 @@ The pictures (the default):
   of the same names are replaced.
 
   -y, --yes   replace existing files of the same names
+  -q, --quiet no progress line
+  --max-inflate BYTES
+              let containers inflate to BYTES in all (default 4294967296)
   -h, --help  show this text
   --version   show the version
 
@@ -86,9 +94,21 @@ struct Arguments {
   bool help = false;
   bool version = false;
   bool toEnd = false;
-  bool replace = false;
+  kestrio::pictures::PicturesOptions pictures;
   std::vector<std::string> names;  // INPUT and PREFIX
 };
+
+// A count of bytes in decimal digits, at least 1.
+std::optional<std::uint64_t> byteCount(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
 
 std::optional<Arguments> parsed(int argc, char** argv) {
   Arguments arguments;
@@ -106,7 +126,13 @@ std::optional<Arguments> parsed(int argc, char** argv) {
     } else if (argument == "--to-end") {
       arguments.toEnd = true;
     } else if (argument == "-y" || argument == "--yes") {
-      arguments.replace = true;
+      arguments.pictures.replace = true;
+    } else if (argument == "-q" || argument == "--quiet") {
+      arguments.pictures.quiet = true;
+    } else if (argument == "--max-inflate" && index + 1 < argc) {
+      const std::optional<std::uint64_t> bytes = byteCount(argv[++index]);
+      if (!bytes) return std::nullopt;
+      arguments.pictures.inflate.maxBytes = *bytes;
     } else {
       return std::nullopt;
     }
@@ -131,8 +157,9 @@ int run(int argc, char** argv) {
     return 0;
   }
   const std::string& input = arguments->names[0];
-  const std::string prefix = arguments->names.size() == 2 ? arguments->names[1] : kestrio::cli::stemOf(input) + "-";
-  if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->replace);
+  const std::string stem = input == "-" ? std::string("stdin") : kestrio::cli::stemOf(input);
+  const std::string prefix = arguments->names.size() == 2 ? arguments->names[1] : stem + "-";
+  if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->pictures);
 
   const kestrio::platform::FileHandle file = kestrio::cli::openArgumentPath(input, "rb");
   if (!file) {

@@ -1,13 +1,12 @@
 #include "cli/pictures/PicturesMode.h"
 
-#include <algorithm>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -15,8 +14,11 @@
 #include "cli/ToolArguments.h"
 #include "cli/pictures/PictureNames.h"
 #include "cli/pictures/PictureOutput.h"
+#include "cli/pictures/SearchProgress.h"
+#include "containers/RandomAccessSource.h"
 #include "pictures/JpegHeader.h"
 #include "pictures/PictureSearch.h"
+#include "pictures/Sha256.h"
 #include "platform/FileHandles.h"
 
 namespace kestrio::pictures {
@@ -24,57 +26,37 @@ namespace {
 
 void fail(const std::string& line) { std::fprintf(stderr, "extractppt: %s\n", line.c_str()); }
 
-// The whole input, which may be a pipe: its size is what arrives.
-std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
-  const platform::FileHandle file = cli::openArgumentPath(input, "rb");
-  if (!file) {
-    fail("cannot open input '" + input + "': " + cli::systemText(errno));
-    return std::nullopt;
-  }
-  // A file's size is known: it is read in one piece, without the copies that
-  // growing piece by piece makes. What arrives beyond it still counts.
-  std::error_code sizeError;
-  const std::uintmax_t size =
-      std::filesystem::file_size(std::filesystem::path(cli::fileNameFromArgument(input)), sizeError);
-  std::vector<std::uint8_t> bytes;
-  try {
-    if (!sizeError && size < bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size) + 1);
-  } catch (const std::bad_alloc&) {
-    fail("'" + input + "' is too large to be read into memory (" + std::to_string(size) + " bytes)");
-    return std::nullopt;
-  }
-  constexpr std::size_t kPiece = 1 << 20;
-  for (;;) {
-    const std::size_t before = bytes.size();
-    const std::size_t piece = std::max(kPiece, bytes.capacity() - before);
-    bytes.resize(before + piece);
-    errno = 0;
-    const std::size_t got = std::fread(bytes.data() + before, 1, piece, file.get());
-    bytes.resize(before + got);
-    if (got < piece) break;
-  }
-  if (std::ferror(file.get())) {
-    fail("reading '" + input + "' failed: " + cli::systemText(errno));
-    return std::nullopt;
-  }
-  return bytes;
-}
+// A picture as the list tells it, once it is written.
+struct Found {
+  std::string stream;
+  FoundJpeg place;
+  std::size_t bytes = 0;
+  std::size_t first = 0;   // the index of the first picture of the same bytes
+  std::size_t number = 0;  // among the distinct ones, from 1; 0 for a repeat
+  HeaderCheck header;
+};
 
-std::string sizeText(const Picture& picture, const HeaderCheck& header) {
+// Stops the search from inside its hook when a picture cannot be written.
+struct WriteFailed {
+  std::string line;
+};
+
+std::string sizeText(const Found& picture) {
+  const HeaderCheck& header = picture.header;
   if (!header.checked) return std::to_string(picture.place.width) + " x " + std::to_string(picture.place.height);
   if (!header.readable) return "? x ?";
   return std::to_string(header.width) + " x " + std::to_string(header.height);
 }
 
-std::string whereText(const Picture& picture) {
+std::string whereText(const Found& picture) {
   std::string where;
   if (!picture.stream.empty()) where.append("'").append(withControlBytesEscaped(picture.stream)).append("' at ");
   return where.append("offset ").append(std::to_string(picture.place.offset));
 }
 
-std::string pictureLine(const std::string& name, bool repeat, const Picture& picture, const HeaderCheck& header) {
-  return name + (repeat ? " (repeat)" : "") + ": " + sizeText(picture, header) + ", " +
-         std::to_string(picture.bytes.size()) + " bytes, from " + whereText(picture) +
+std::string pictureLine(const std::string& name, const Found& picture) {
+  return name + (picture.number == 0 ? " (repeat)" : "") + ": " + sizeText(picture) + ", " +
+         std::to_string(picture.bytes) + " bytes, from " + whereText(picture) +
          (picture.place.complete ? "" : ", incomplete: cut short");
 }
 
@@ -82,58 +64,149 @@ std::string countText(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-}  // namespace
-
-int writeThePictures(const std::string& input, const std::string& prefix, bool replace) {
-  const std::optional<std::vector<std::uint8_t>> bytes = readInput(input);
-  if (!bytes) return 1;
-  const SearchResult found = searchPictures(*bytes);
-  for (const std::string& warning : found.warnings) fail("warning: " + warning);
-
-  // The same bytes twice are one picture: the first place names it.
-  std::vector<std::size_t> firstOf(found.pictures.size());
-  std::vector<std::size_t> numberOf(found.pictures.size(), 0);
-  std::unordered_map<std::string_view, std::size_t> seen;
-  std::size_t distinct = 0;
-  for (std::size_t index = 0; index < found.pictures.size(); ++index) {
-    const std::vector<std::uint8_t>& picture = found.pictures[index].bytes;
-    const std::string_view key(reinterpret_cast<const char*>(picture.data()), picture.size());
-    const auto [entry, added] = seen.emplace(key, index);
-    firstOf[index] = entry->second;
-    if (added) numberOf[index] = ++distinct;
+// The input as the search reads it, counting how far it has come.
+class CountedSource final : public containers::RandomAccessSource {
+ public:
+  CountedSource(containers::RandomAccessSource& inner, SearchProgress& progress, const std::size_t& pictures)
+      : inner_(inner), progress_(progress), pictures_(pictures) {}
+  std::uint64_t size() const override { return inner_.size(); }
+  std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> destination) override {
+    const std::size_t got = inner_.readAt(offset, destination);
+    if (offset + got > furthest_) furthest_ = offset + got;
+    progress_.update(furthest_, pictures_);
+    return got;
   }
-  const auto nameOf = [&](std::size_t index) { return pictureName(prefix, numberOf[firstOf[index]], distinct); };
 
-  // Every name is checked before the first is written, so a refusal leaves
+ private:
+  containers::RandomAccessSource& inner_;
+  SearchProgress& progress_;
+  const std::size_t& pictures_;
+  std::uint64_t furthest_ = 0;
+};
+
+// The pictures as they are found: each distinct one written at once under
+// a name of its own, the same bytes again only listed.
+class Collector {
+ public:
+  explicit Collector(const std::string& prefix) : prefix_(prefix) {}
+  ~Collector() {
+    for (const std::string& name : partNames_) removePicture(name);
+  }
+
+  void take(const Picture& picture) {
+    Found found{picture.stream, picture.place, picture.bytes.size(), 0, 0, {}};
+    const Sha256Digest digest = sha256(picture.bytes);
+    const auto [entry, added] =
+        firstOf_.emplace(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()), pictures_.size());
+    found.first = entry->second;
+    if (added) {
+      found.number = ++distinct_;
+      const std::string part = partName(found.number);
+      // A failure names the file as it would have been called so far.
+      const std::string shown = pictureName(prefix_, found.number, found.number);
+      if (const auto failure = writePicture(part, picture.bytes, true, shown)) throw WriteFailed{*failure};
+      partNames_.push_back(part);
+    }
+    found.header = checkJpegHeader(picture.bytes);
+    pictures_.push_back(std::move(found));
+  }
+
+  const std::vector<Found>& pictures() const { return pictures_; }
+  std::size_t distinct() const { return distinct_; }
+  std::string nameOf(const Found& picture) const {
+    return pictureName(prefix_, pictures_[picture.first].number, distinct());
+  }
+
+  // Gives every written picture its final name; the first failure stops.
+  std::optional<std::string> name(std::size_t& named) {
+    for (named = 0; named < partNames_.size(); ++named) {
+      if (auto failure = movePicture(partNames_[named], pictureName(prefix_, named + 1, distinct()))) return failure;
+    }
+    partNames_.clear();
+    return std::nullopt;
+  }
+
+ private:
+  std::string partName(std::size_t number) const { return prefix_ + std::to_string(number) + ".extractppt-part"; }
+
+  std::string prefix_;
+  std::vector<Found> pictures_;
+  std::vector<std::string> partNames_;
+  std::unordered_map<std::string, std::size_t> firstOf_;
+  std::size_t distinct_ = 0;
+};
+
+int searchAndWrite(const std::string& input, const std::string& prefix, const PicturesOptions& options) {
+  const bool fromStandardInput = input == "-";
+  platform::FileHandle file;
+  if (!fromStandardInput) {
+    file = cli::openArgumentPath(input, "rb");
+    if (!file) {
+      fail("cannot open input '" + input + "': " + cli::systemText(errno));
+      return 1;
+    }
+  }
+  std::FILE* const stream = fromStandardInput ? stdin : file.get();
+  containers::FileSource source(std::move(file));
+  const bool seekable = !fromStandardInput && source.seekable();
+  std::FILE* const terminal = !options.quiet && isatty(fileno(stderr)) ? stderr : nullptr;
+  SearchProgress progress(terminal, seekable ? source.size() : 0);
+
+  Collector collector(prefix);
+  std::size_t pictureCount = 0;
+  SearchHooks hooks;
+  hooks.onPicture = [&](const Picture& picture) {
+    collector.take(picture);
+    pictureCount = collector.pictures().size();
+  };
+  hooks.onWarning = [&](const std::string& line) {
+    progress.clear();
+    fail("warning: " + withControlBytesEscaped(line));
+  };
+  try {
+    if (seekable) {
+      CountedSource counted(source, progress, pictureCount);
+      searchPictures(counted, options.inflate, hooks);
+    } else {
+      errno = 0;
+      if (!searchPictures(stream, options.inflate, hooks, platform::FileHandle(std::tmpfile()))) {
+        progress.clear();
+        fail("reading '" + input + "' failed: " + cli::systemText(errno));
+        return 1;
+      }
+    }
+  } catch (const WriteFailed& failure) {
+    progress.clear();
+    fail(failure.line + " (nothing written)");
+    return 1;
+  }
+  progress.clear();
+
+  // Every name is checked before the first is given, so a refusal leaves
   // nothing half done.
-  for (std::size_t index = 0; index < found.pictures.size(); ++index) {
-    if (firstOf[index] != index) continue;
-    const std::string name = nameOf(index);
-    if (const auto refusal = outputRefusal(name, input, replace)) {
+  for (const Found& picture : collector.pictures()) {
+    if (picture.number == 0) continue;
+    const std::string name = collector.nameOf(picture);
+    if (const auto refusal = outputRefusal(name, input, options.replace)) {
       fail("'" + name + "' " + *refusal + " (nothing written)");
       return 1;
     }
   }
-
-  std::size_t written = 0;
-  for (std::size_t index = 0; index < found.pictures.size(); ++index) {
-    const Picture& picture = found.pictures[index];
-    const bool repeat = firstOf[index] != index;
-    const std::string name = nameOf(index);
-    if (!repeat) {
-      if (const auto failure = writePicture(name, picture.bytes, replace)) {
-        fail(*failure + " (" + countText(written, "picture", "pictures") + " written before)");
-        return 1;
-      }
-      ++written;
-    }
-    const HeaderCheck header = checkJpegHeader(picture.bytes);
-    if (header.checked && !header.readable) {
-      fail("warning: " + name + ": the decoder cannot read its header: " + header.problem);
-    }
-    std::printf("%s\n", pictureLine(name, repeat, picture, header).c_str());
+  std::size_t named = 0;
+  if (const auto failure = collector.name(named)) {
+    fail(*failure + " (" + countText(named, "picture", "pictures") + " written before)");
+    return 1;
   }
-  const std::size_t repeats = found.pictures.size() - written;
+
+  for (const Found& picture : collector.pictures()) {
+    const std::string name = collector.nameOf(picture);
+    if (picture.header.checked && !picture.header.readable) {
+      fail("warning: " + name + ": the decoder cannot read its header: " + picture.header.problem);
+    }
+    std::printf("%s\n", pictureLine(name, picture).c_str());
+  }
+  const std::size_t written = collector.distinct();
+  const std::size_t repeats = collector.pictures().size() - written;
   std::printf("%s written%s\n", countText(written, "picture", "pictures").c_str(),
               repeats == 0 ? "" : (", " + countText(repeats, "repeat", "repeats") + " not written again").c_str());
   // The list is what a person reads of the run: losing it is a failure too.
@@ -143,6 +216,17 @@ int writeThePictures(const std::string& input, const std::string& prefix, bool r
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int writeThePictures(const std::string& input, const std::string& prefix, const PicturesOptions& options) {
+  try {
+    return searchAndWrite(input, prefix, options);
+  } catch (const std::bad_alloc&) {
+    fail("out of memory while searching '" + input + "'");
+    return 1;
+  }
 }
 
 }  // namespace kestrio::pictures

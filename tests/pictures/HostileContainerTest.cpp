@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/containers/CompoundFileBuilder.h"
 #include "tests/containers/ZipBuilder.h"
-#include "tests/pictures/CompoundFileBuilder.h"
 #include "tests/pictures/ContainerToolTest.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
@@ -67,7 +67,7 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
   const Bytes stream = testing::joined({filler, picture, filler});
   const Bytes deepZip = testing::buildZip({testing::storedMember(nested(32000, "p.jpg"), picture)});
   const Bytes nestedStorages = compoundFile(50000, storageAbove, stream);
-  const std::string tooDeep = " is a compound file whose directory is 50002 entries deep, deeper than libgsf can read";
+  const std::string tooDeep = " is a compound file that has storages nested deeper than 256 levels";
   const Bytes loop = [&] {
     std::vector<testing::DirectoryEntry> directory = {{"Root Entry", true, {}, testing::kNoEntry, testing::kNoEntry, 1},
                                                       {"Pictures", false, stream}};
@@ -82,14 +82,9 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
     return testing::compoundFile(directory, testing::SectorOrder::forwards);
   }();
   return {
-      {"ZipMemberUnder32000Folders",
-       deepZip,
-       "the input is a ZIP file whose folders nest deeper than 256 levels; searched as raw bytes",
-       {picture}},
-      {"ZipOfSuchZips",
-       testing::buildZip({testing::deflatedMember("a.zip", deepZip)}),
-       "'a.zip' is a ZIP file whose folders nest deeper than 256 levels; searched as raw bytes",
-       {picture}},
+      // A member's folders are part of its name, read without a walk.
+      {"ZipMemberUnder32000Folders", deepZip, "", {picture}},
+      {"ZipOfSuchZips", testing::buildZip({testing::deflatedMember("a.zip", deepZip)}), "", {picture}},
       {"ZipMemberUnder256Folders",
        testing::buildZip({testing::deflatedMember(nested(256, "p.jpg"), picture)}),
        "",
@@ -98,11 +93,7 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
        nestedStorages,
        "the input" + tooDeep + "; searched as raw bytes",
        {picture}},
-      {"CompoundFileOf100000StreamsInOneChain",
-       compoundFile(100000, rightSibling, stream),
-       "the input is a compound file whose directory is 100002 entries deep, deeper than libgsf can read; searched as "
-       "raw bytes",
-       {picture}},
+      {"CompoundFileOf100000StreamsInOneChain", compoundFile(100000, rightSibling, stream), "", {picture}},
       {"SuchACompoundFileInADocx",
        testing::buildZip({testing::deflatedMember("word/embeddings/oleObject1.bin", nestedStorages)}),
        "'word/embeddings/oleObject1.bin'" + tooDeep + "; searched as raw bytes",
@@ -111,7 +102,7 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
       {"CompoundDirectoryThatLoops", loop, "", {picture}},
       {"CompoundStreamLongerThanTheFile",
        longerThanTheFile,
-       "the input is a compound file whose directory names 2 streams, of which 0 could be read (damaged); searched "
+       "the input is a damaged compound file (its stream 'Pictures' has fewer sectors than its size needs); searched "
        "as raw bytes",
        {picture, other}},
   };

@@ -1,4 +1,4 @@
-#include "tests/pictures/CompoundFileBuilder.h"
+#include "tests/containers/CompoundFileBuilder.h"
 
 #include <algorithm>
 #include <stdexcept>
