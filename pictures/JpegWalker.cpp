@@ -35,6 +35,7 @@ std::uint64_t placeOf(std::uint64_t position, const Seen& seen) {
 
 // Dead ends are a saving, never a need: past this many the oldest go.
 constexpr std::size_t kMostDeadEnds = std::size_t{1} << 18;
+constexpr std::size_t kShortestRemembered = 16;
 
 // Where the entropy-coded data from `position` ends: at the first marker
 // that is neither a stuffed zero nor a restart marker. False when the bytes
@@ -71,6 +72,11 @@ void JpegDeadEnds::passing(std::uint64_t place) {
 }
 
 void JpegDeadEnds::failed() {
+  // A short walk costs less than remembering it.
+  if (walked_.size() < kShortestRemembered) {
+    walked_.clear();
+    return;
+  }
   if (known_.size() + walked_.size() > kMostDeadEnds) known_.clear();
   for (const std::uint64_t place : walked_) furthest_ = std::max(furthest_, place >> 4);
   known_.insert(walked_.begin(), walked_.end());

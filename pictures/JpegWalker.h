@@ -25,7 +25,7 @@ struct FoundJpeg {
 // places behind the search are let go, and all of them past a cap.
 class JpegDeadEnds {
  public:
-  bool reached(std::uint64_t place) const { return known_.count(place) != 0; }
+  bool reached(std::uint64_t place) const { return !known_.empty() && known_.count(place) != 0; }
   void passing(std::uint64_t place);
   void failed();
   void found() { walked_.clear(); }

@@ -3,6 +3,8 @@
 // bounded, so a crash, a kill or a runaway shows as a wrong status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -62,6 +64,23 @@ void storageAbove(testing::DirectoryEntry& entry, std::uint32_t next) {
   entry.child = next;
 }
 
+// `piece` again and again, `size` bytes in all.
+Bytes repeated(const Bytes& piece, std::size_t size) {
+  Bytes bytes;
+  bytes.reserve(size);
+  while (bytes.size() + piece.size() <= size) bytes.insert(bytes.end(), piece.begin(), piece.end());
+  return bytes;
+}
+
+// The picture as p.jpg in a stored ZIP, that ZIP stored in another, `levels` in all.
+Bytes nestedZips(const Bytes& picture, std::size_t levels) {
+  Bytes archive = testing::buildZip({testing::storedMember("p.jpg", picture)});
+  for (std::size_t level = 1; level < levels; ++level) {
+    archive = testing::buildZip({testing::storedMember("a.zip", archive)});
+  }
+  return archive;
+}
+
 std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) {
   const Bytes filler(2100, 0x20);
   const Bytes stream = testing::joined({filler, picture, filler});
@@ -81,7 +100,34 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
         {"Other", false, testing::joined({filler, other, filler})}};
     return testing::compoundFile(directory, testing::SectorOrder::forwards);
   }();
+  // Central entries that all point at the first one's data: read once.
+  std::vector<testing::BuiltMember> sharing = {testing::storedMember("p0.jpg", picture)};
+  for (int entry = 1; entry < 1000; ++entry) {
+    std::string name = "p";
+    name.append(std::to_string(entry)).append(".jpg");
+    sharing.push_back(
+        testing::with(testing::storedMember(name, picture), [](auto& member) { member.headerOffset = 0; }));
+  }
+  std::string seventeenth = "'a.zip";
+  for (int level = 2; level < 16; ++level) seventeenth += "/a.zip";
+  seventeenth += "/a.zip'";
   return {
+      // Starts that fail at their second marker, 64 MiB of them: the walker's
+      // memory of them stays bounded.
+      {"ZipMemberOf64MiBOfFailedStarts",
+       testing::buildZip({testing::deflatedMember("s.bin", repeated({0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x02}, 64 << 20)),
+                          testing::storedMember("p.jpg", picture)}),
+       "",
+       {picture}},
+      {"AThousandEntriesSharingOnePicture",
+       testing::buildZip(sharing),
+       "the input is a damaged ZIP file (member 'p1.jpg': its data overlaps another member's); searched as raw bytes",
+       {picture}},
+      {"SeventeenNestedZips",
+       nestedZips(picture, 18),
+       "containers nest deeper than 16 levels in " + seventeenth + "; the deeper ones are searched as raw bytes",
+       {picture}},
+      {"SixteenNestedZips", nestedZips(picture, 16), "", {picture}},
       // A member's folders are part of its name, read without a walk.
       {"ZipMemberUnder32000Folders", deepZip, "", {picture}},
       {"ZipOfSuchZips", testing::buildZip({testing::deflatedMember("a.zip", deepZip)}), "", {picture}},
@@ -98,7 +144,7 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
        testing::buildZip({testing::deflatedMember("word/embeddings/oleObject1.bin", nestedStorages)}),
        "'word/embeddings/oleObject1.bin'" + tooDeep + "; searched as raw bytes",
        {picture}},
-      {"CompoundDirectoryAsDeepAsItsReaderTakes", compoundFile(2046, rightSibling, stream), "", {picture}},
+      {"CompoundFileOf2046StreamsInOneChain", compoundFile(2046, rightSibling, stream), "", {picture}},
       {"CompoundDirectoryThatLoops", loop, "", {picture}},
       {"CompoundStreamLongerThanTheFile",
        longerThanTheFile,
@@ -137,6 +183,43 @@ TEST_F(HostileContainerTest, EndsWithOneLineAndThePicturesItCouldFind) {
     EXPECT_EQ(pictures.size(), test.pictures.size()) << tool.out;
     EXPECT_TRUE(pictures == test.pictures) << tool.out;
   }
+}
+
+// A disk image of 5 GiB, mostly holes, through a child of 256 MiB of address
+// space: an engine that held the input could not even start.
+TEST_F(HostileContainerTest, SearchesAnInputLargerThanItsMemoryInPieces) {
+#ifdef KESTRIO_SANITIZED
+  GTEST_SKIP() << "the address space of a sanitized build cannot be bounded";
+#endif
+  testing::ScratchFolder out;
+  const std::string input = out.file("disk.img");
+  constexpr std::uint64_t kSize = std::uint64_t{5} << 30;
+  const std::vector<std::uint64_t> places = {4096, (std::uint64_t{1} << 32) + 12345, kSize - sample(1).size() - 7};
+  {
+    testing::writeFileBytes(input, {});
+    std::error_code error;
+    std::filesystem::resize_file(input, kSize, error);
+    if (error) GTEST_SKIP() << "cannot make a sparse file of 5 GiB here: " << error.message();
+    std::FILE* file = std::fopen(input.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    for (std::size_t index = 0; index < places.size(); ++index) {
+      const Bytes& picture = sample(index);
+      ASSERT_EQ(fseeko(file, static_cast<off_t>(places[index]), SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(picture.data(), 1, picture.size(), file), picture.size());
+    }
+    ASSERT_EQ(std::fclose(file), 0);
+  }
+  const testing::ToolRun tool = testing::runTool(
+      "prlimit", out.path(),
+      "--as=268435456 -- timeout -s KILL 60 " + testing::shellQuoted(EXTRACTPPT_TOOL) + " disk.img pic-");
+  std::filesystem::remove(input);
+  EXPECT_EQ(tool.exitStatus, 0) << tool.error;
+  EXPECT_EQ(tool.error, "");
+  EXPECT_NE(tool.out.find("from offset " + std::to_string(places[1]) + "\n"), std::string::npos) << tool.out;
+  const std::map<std::string, Bytes> written = testing::filesIn(out.path());
+  ASSERT_EQ(written.size(), 3u) << tool.out;
+  std::size_t index = 0;
+  for (const auto& [name, bytes] : written) EXPECT_EQ(bytes, sample(index++)) << name;
 }
 
 }  // namespace
