@@ -166,20 +166,22 @@ void searchPictures(RandomAccessSource& input, const containers::InflateLimits& 
   search.search(input, "", 0);
 }
 
-bool searchPictures(std::FILE* input, const containers::InflateLimits& limits, const SearchHooks& hooks,
+bool searchPictures(const ReadNext& next, const containers::InflateLimits& limits, const SearchHooks& hooks,
                     platform::FileHandle spool) {
   std::array<std::uint8_t, 8> head{};
-  const std::size_t got = std::fread(head.data(), 1, head.size(), input);
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const std::size_t count = next(std::span(head).subspan(got));
+    if (count == 0) break;
+    got += count;
+  }
   const std::span<const std::uint8_t> first(head.data(), got);
-  const ReadNext next = [&](std::span<std::uint8_t> destination) {
-    return std::fread(destination.data(), 1, destination.size(), input);
-  };
   if (containerKind(first) == ContainerKind::none) {
     searchRawBytes(first, next, [&](const FoundJpeg& place, std::span<const std::uint8_t> bytes) {
       static const std::string kInput;
       hooks.onPicture(Picture{kInput, place, bytes});
     });
-    return !std::ferror(input);
+    return true;
   }
   // A container is read at any position: the pipe becomes a file first.
   std::vector<std::uint8_t> piece(std::size_t{1} << 20);
@@ -190,7 +192,7 @@ bool searchPictures(std::FILE* input, const containers::InflateLimits& limits, c
     if (count == 0) break;
     copied = std::fwrite(piece.data(), 1, count, spool.get()) == count;
   }
-  if (!copied || std::ferror(input) || std::fflush(spool.get()) != 0) return false;
+  if (!copied || std::fflush(spool.get()) != 0) return false;
   containers::FileSource source(std::move(spool));
   if (!source.seekable()) return false;
   searchPictures(source, limits, hooks);

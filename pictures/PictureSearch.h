@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -9,6 +8,7 @@
 #include "containers/InflateBudget.h"
 #include "containers/RandomAccessSource.h"
 #include "pictures/JpegWalker.h"
+#include "pictures/RawSearch.h"
 #include "platform/FileHandles.h"
 
 namespace kestrio::pictures {
@@ -38,9 +38,8 @@ void searchPictures(containers::RandomAccessSource& input, const containers::Inf
 
 // The same for an input that can only be read front to back (a pipe): a
 // container in it is first copied to `spool`, a file opened "w+b" where the
-// caller wants it (null: none could be had). False when the input could not
-// be read or the copy failed.
-bool searchPictures(std::FILE* input, const containers::InflateLimits& limits, const SearchHooks& hooks,
+// caller wants it (null: none could be had). False when the copy failed.
+bool searchPictures(const ReadNext& input, const containers::InflateLimits& limits, const SearchHooks& hooks,
                     platform::FileHandle spool);
 
 }  // namespace kestrio::pictures

@@ -168,10 +168,23 @@ int searchAndWrite(const std::string& input, const std::string& prefix, const Pi
       CountedSource counted(source, progress, pictureCount);
       searchPictures(counted, options.inflate, hooks);
     } else {
+      std::uint64_t searched = 0;
+      const ReadNext read = [&](std::span<std::uint8_t> destination) {
+        const std::size_t got = std::fread(destination.data(), 1, destination.size(), stream);
+        progress.update(searched += got, pictureCount);
+        return got;
+      };
       errno = 0;
-      if (!searchPictures(stream, options.inflate, hooks, platform::FileHandle(std::tmpfile()))) {
+      const bool copied = searchPictures(read, options.inflate, hooks, platform::FileHandle(std::tmpfile()));
+      const int readError = errno;
+      if (std::ferror(stream)) {
         progress.clear();
-        fail("reading '" + input + "' failed: " + cli::systemText(errno));
+        fail("reading '" + input + "' failed: " + cli::systemText(readError));
+        return 1;
+      }
+      if (!copied) {
+        progress.clear();
+        fail("cannot copy the container on '" + input + "' to a temporary file: " + cli::systemText(readError));
         return 1;
       }
     }

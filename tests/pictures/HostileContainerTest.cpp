@@ -209,9 +209,9 @@ TEST_F(HostileContainerTest, SearchesAnInputLargerThanItsMemoryInPieces) {
     }
     ASSERT_EQ(std::fclose(file), 0);
   }
-  const testing::ToolRun tool = testing::runTool(
-      "prlimit", out.path(),
-      "--as=268435456 -- timeout -s KILL 60 " + testing::shellQuoted(EXTRACTPPT_TOOL) + " disk.img pic-");
+  const std::string bounded = "prlimit --as=268435456 -- timeout -s KILL 60 " + testing::shellQuoted(EXTRACTPPT_TOOL);
+  const testing::ToolRun tool =
+      testing::runTool("sh", out.path(), "-c " + testing::shellQuoted(bounded + " disk.img pic-"));
   std::filesystem::remove(input);
   EXPECT_EQ(tool.exitStatus, 0) << tool.error;
   EXPECT_EQ(tool.error, "");
@@ -220,6 +220,34 @@ TEST_F(HostileContainerTest, SearchesAnInputLargerThanItsMemoryInPieces) {
   ASSERT_EQ(written.size(), 3u) << tool.out;
   std::size_t index = 0;
   for (const auto& [name, bytes] : written) EXPECT_EQ(bytes, sample(index++)) << name;
+}
+
+// Standard input that pauses for longer than the progress line waits: on a
+// terminal the line shows, with --quiet it does not, and the pictures are
+// the same as from a file.
+TEST_F(HostileContainerTest, ShowsProgressOnATerminalOnlyAndReadsStandardInput) {
+  if (!testing::haveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  testing::ScratchFolder out;
+  testing::writeFileBytes(out.file("a.jpg"), sample(0));
+  testing::writeFileBytes(out.file("b.zip"), testing::buildZip({testing::deflatedMember("b.jpg", sample(1))}));
+  const auto inTerminal = [&](const std::string& input, const std::string& options) {
+    const std::string command = "(cat " + input + "; sleep 1.5; cat a.jpg) | " + testing::shellQuoted(EXTRACTPPT_TOOL) +
+                                " -y " + options + " - p-";
+    return testing::runCommand("cd " + testing::shellQuoted(out.path()) + " && script -qfec " +
+                               testing::shellQuoted(command) + " /dev/null < /dev/null")
+        .output;
+  };
+  const std::string shown = inTerminal("a.jpg", "");
+  EXPECT_NE(shown.find("\r\033[K"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" MB searched, "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" MB/s, 0 pictures"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("p-1.jpg (repeat)"), std::string::npos) << shown;
+  EXPECT_EQ(testing::readFileBytes(out.file("p-1.jpg")), sample(0));
+  // A container on standard input is read through a copy of it.
+  const std::string quiet = inTerminal("b.zip", "-q");
+  EXPECT_EQ(quiet.find("searched"), std::string::npos) << quiet;
+  EXPECT_NE(quiet.find("from 'b.jpg' at offset 0"), std::string::npos) << quiet;
+  EXPECT_EQ(testing::readFileBytes(out.file("p-1.jpg")), sample(1));
 }
 
 }  // namespace
