@@ -1,5 +1,6 @@
 #include "pictures/RawSearch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -7,8 +8,9 @@
 
 namespace kestrio::pictures {
 
-void searchRawBytes(std::span<const std::uint8_t> first, const ReadNext& read, const OnJpeg& onJpeg) {
-  constexpr std::size_t kPiece = std::size_t{4} << 20;
+void searchRawBytes(std::span<const std::uint8_t> first, const ReadNext& read, const OnJpeg& onJpeg,
+                    std::size_t piece) {
+  const std::size_t kPiece = std::max<std::size_t>(piece, 1);
   std::vector<std::uint8_t> buffer(first.begin(), first.end());
   std::uint64_t base = 0;  // where buffer[0] stands in the input
   bool ended = false;

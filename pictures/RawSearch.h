@@ -21,6 +21,9 @@ using OnJpeg = std::function<void(const FoundJpeg& place, std::span<const std::u
 // only starts are walked. It holds a piece of a few MiB and the picture
 // being walked, whatever the input's size. `first` are bytes already taken
 // from the input, which come before what `read` gives.
-void searchRawBytes(std::span<const std::uint8_t> first, const ReadNext& read, const OnJpeg& onJpeg);
+// `piece` is how much is read at a time; tests make it small.
+inline constexpr std::size_t kRawSearchPiece = std::size_t{4} << 20;
+void searchRawBytes(std::span<const std::uint8_t> first, const ReadNext& read, const OnJpeg& onJpeg,
+                    std::size_t piece = kRawSearchPiece);
 
 }  // namespace kestrio::pictures
