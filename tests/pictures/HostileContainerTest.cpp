@@ -128,6 +128,12 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
        "containers nest deeper than 16 levels in " + seventeenth + "; the deeper ones are searched as raw bytes",
        {picture}},
       {"SixteenNestedZips", nestedZips(picture, 16), "", {picture}},
+      // A name from the document reaches the terminal escaped.
+      {"DamagedZipNamedWithControlBytes",
+       testing::buildZip({testing::storedMember("e\x1B]0;t\x07.zip", testing::joined({{'P', 'K', 3, 4}, picture}))}),
+       "'e\\x1B]0;t\\x07.zip' is a damaged ZIP file (not a ZIP archive (no end of central directory)); searched as "
+       "raw bytes",
+       {picture}},
       // A member's folders are part of its name, read without a walk.
       {"ZipMemberUnder32000Folders", deepZip, "", {picture}},
       {"ZipOfSuchZips", testing::buildZip({testing::deflatedMember("a.zip", deepZip)}), "", {picture}},
