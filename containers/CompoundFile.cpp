@@ -85,6 +85,11 @@ struct SectorTable {
   }
 };
 
+// The sectors of 1 << shift bytes that `size` bytes take, for any size.
+std::uint64_t sectorsFor(std::uint64_t size, unsigned shift) {
+  return (size >> shift) + ((size & ((std::uint64_t{1} << shift) - 1)) != 0 ? 1 : 0);
+}
+
 // A directory entry, with the links and the data that the walk needs.
 struct Entry {
   std::uint32_t left, right, child, start;
@@ -331,7 +336,7 @@ void CompoundFile::read() {
         }
       }
     }
-    const std::uint64_t rootSectors = (entries[0].size + sectorSize - 1) >> layout.shift;
+    const std::uint64_t rootSectors = sectorsFor(entries[0].size, layout.shift);
     if (rootSectors > 0 && layout.fat.follow(entries[0].start, rootSectors, layout.miniStream) != CompoundFault::none) {
       layout.miniStream.clear();
     }
@@ -413,7 +418,7 @@ void CompoundFile::read() {
     if (entry.size > 0) {
       SectorTable& table = mini ? layout.miniFat : layout.fat;
       const unsigned shift = mini ? kMiniSectorShift : layout.shift;
-      stream.fault = table.follow(entry.start, (entry.size + (std::uint64_t{1} << shift) - 1) >> shift, chain);
+      stream.fault = table.follow(entry.start, sectorsFor(entry.size, shift), chain);
     }
     layout.chains.push_back(std::move(chain));
     layout.mini.push_back(mini);
