@@ -125,8 +125,8 @@ class Search {
 
   void memberFailed(const std::string& path, MemberFault fault) {
     if (fault == MemberFault::budgetSpent) {
-      once(budgetSaid_, "the input inflates to more than " + std::to_string(budget_.limit()) +
-                            " bytes; members past that are left out (--max-inflate raises it)");
+      once(budgetSaid_, "members that would inflate the input past " + std::to_string(budget_.limit()) +
+                            " bytes are left out, the first '" + path + "' (--max-inflate raises the bound)");
       return;
     }
     warn("'" + path + "' cannot be read whole (" + describe(fault) + "); its pictures may be incomplete or missing");

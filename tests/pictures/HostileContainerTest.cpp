@@ -33,6 +33,7 @@ struct HostileCase {
   Bytes input;
   std::string warning;          // the one line on standard error, after "extractppt: warning: "
   std::vector<Bytes> pictures;  // the files, in their order
+  std::string options = "";     // before the input's name
 };
 
 // A member's name under `depth` folders.
@@ -128,6 +129,13 @@ std::vector<HostileCase> hostileCases(const Bytes& picture, const Bytes& other) 
        "containers nest deeper than 16 levels in " + seventeenth + "; the deeper ones are searched as raw bytes",
        {picture}},
       {"SixteenNestedZips", nestedZips(picture, 16), "", {picture}},
+      {"ZipBombPastTheBudget",
+       testing::buildZip({testing::deflatedMember("bomb.bin", Bytes(16 << 20, 0)),
+                          testing::deflatedMember("p.jpg", picture), testing::storedMember("q.jpg", other)}),
+       "members that would inflate the input past 1000000 bytes are left out, the first 'bomb.bin' (--max-inflate "
+       "raises the bound)",
+       {picture, other},
+       "--max-inflate 1000000"},
       // A name from the document reaches the terminal escaped.
       {"DamagedZipNamedWithControlBytes",
        testing::buildZip({testing::storedMember("e\x1B]0;t\x07.zip", testing::joined({{'P', 'K', 3, 4}, picture}))}),
@@ -179,7 +187,7 @@ TEST_F(HostileContainerTest, EndsWithOneLineAndThePicturesItCouldFind) {
     SCOPED_TRACE(test.name);
     testing::ScratchFolder out;
     testing::writeFileBytes(out.file("input"), test.input);
-    const testing::ToolRun tool = boundedRun(out.path(), "input pic-");
+    const testing::ToolRun tool = boundedRun(out.path(), test.options + " input pic-");
     EXPECT_EQ(tool.exitStatus, 0) << tool.error;
     EXPECT_EQ(tool.error, test.warning.empty() ? "" : "extractppt: warning: " + test.warning + "\n");
     std::map<std::string, Bytes> written = testing::filesIn(out.path());
