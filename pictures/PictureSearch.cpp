@@ -28,6 +28,19 @@ std::string joinedPath(const std::string& outer, const std::string& inner) {
   return outer.empty() ? inner : outer + "/" + inner;
 }
 
+using Head = std::array<std::uint8_t, 8>;
+
+// The first bytes that `read` gives, as many as `head` holds where there are.
+std::span<const std::uint8_t> headOf(const ReadNext& read, Head& head) {
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const std::size_t count = read(std::span(head).subspan(got));
+    if (count == 0) break;
+    got += count;
+  }
+  return std::span(head).first(got);
+}
+
 ContainerKind kindOf(RandomAccessSource& source) {
   std::array<std::uint8_t, 8> head{};
   const std::size_t got = source.readAt(0, head);
@@ -113,14 +126,8 @@ class Search {
 
   ContainerKind memberKind(const containers::ZipArchive& archive, std::size_t index) {
     containers::ZipMemberReader reader(archive, index);
-    std::array<std::uint8_t, 8> head{};
-    std::size_t got = 0;
-    while (got < head.size()) {
-      const std::size_t count = reader.read(std::span(head).subspan(got));
-      if (count == 0) break;
-      got += count;
-    }
-    return containerKind(std::span(head).first(got));
+    Head head{};
+    return containerKind(headOf([&](std::span<std::uint8_t> destination) { return reader.read(destination); }, head));
   }
 
   void memberFailed(const std::string& path, MemberFault fault) {
@@ -168,18 +175,12 @@ void searchPictures(RandomAccessSource& input, const containers::InflateLimits& 
 
 bool searchPictures(const ReadNext& next, const containers::InflateLimits& limits, const SearchHooks& hooks,
                     platform::FileHandle spool) {
-  std::array<std::uint8_t, 8> head{};
-  std::size_t got = 0;
-  while (got < head.size()) {
-    const std::size_t count = next(std::span(head).subspan(got));
-    if (count == 0) break;
-    got += count;
-  }
-  const std::span<const std::uint8_t> first(head.data(), got);
+  Head head{};
+  const std::span<const std::uint8_t> first = headOf(next, head);
   if (containerKind(first) == ContainerKind::none) {
+    const std::string input;  // the input itself: no member or stream
     searchRawBytes(first, next, [&](const FoundJpeg& place, std::span<const std::uint8_t> bytes) {
-      static const std::string kInput;
-      hooks.onPicture(Picture{kInput, place, bytes});
+      hooks.onPicture(Picture{input, place, bytes});
     });
     return true;
   }
