@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -146,6 +151,10 @@ int searchAndWrite(const std::string& input, const std::string& prefix, const Pi
       return 1;
     }
   }
+#if defined(_WIN32)
+  // Text mode would end the input at its first Ctrl-Z and drop carriage returns.
+  if (fromStandardInput) _setmode(_fileno(stdin), _O_BINARY);
+#endif
   std::FILE* const stream = fromStandardInput ? stdin : file.get();
   containers::FileSource source(std::move(file));
   const bool seekable = !fromStandardInput && source.seekable();
