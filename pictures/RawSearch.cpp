@@ -15,15 +15,19 @@ void searchRawBytes(std::span<const std::uint8_t> first, const ReadNext& read, c
   std::uint64_t base = 0;  // where buffer[0] stands in the input
   bool ended = false;
   // The next piece after what the buffer holds, the bytes before `keep`
-  // let go first.
+  // let go first. Pieces start small and double, so that the many small
+  // streams of a document cost what they hold.
+  std::size_t nextPiece = std::min<std::size_t>(kPiece, 4096);
   const auto fill = [&](std::size_t keep) {
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(keep));
     base += keep;
     const std::size_t held = buffer.size();
-    buffer.resize(held + kPiece);
+    const std::size_t wanted = nextPiece;
+    nextPiece = std::min(kPiece, nextPiece * 2);
+    buffer.resize(held + wanted);
     std::size_t got = 0;
-    while (got < kPiece) {
-      const std::size_t count = read(std::span(buffer).subspan(held + got, kPiece - got));
+    while (got < wanted) {
+      const std::size_t count = read(std::span(buffer).subspan(held + got, wanted - got));
       if (count == 0) {
         ended = true;
         break;
