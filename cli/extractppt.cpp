@@ -157,7 +157,9 @@ int run(int argc, char** argv) {
     return 0;
   }
   const std::string& input = arguments->names[0];
-  const std::string stem = input == "-" ? std::string("stdin") : kestrio::cli::stemOf(input);
+  // The default mode reads "-" as standard input; --to-end, as the library does, a file.
+  const bool standardInput = input == "-" && !arguments->toEnd;
+  const std::string stem = standardInput ? std::string("stdin") : kestrio::cli::stemOf(input);
   const std::string prefix = arguments->names.size() == 2 ? arguments->names[1] : stem + "-";
   if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->pictures);
 
