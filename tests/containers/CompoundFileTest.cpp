@@ -100,6 +100,26 @@ TEST(CompoundFileTest, NamesStreamsByTheirStoragesAndOpensACompoundFileInsideASt
   EXPECT_EQ(readStream(nested, 1), kSecond);
 }
 
+// Streams below the cutoff live in 64-byte sectors inside the root's
+// stream, chained by the mini FAT.
+TEST(CompoundFileTest, ReadsSmallStreamsFromTheMiniStream) {
+  const Bytes small = patterned(200, 4);
+  const Bytes tiny = patterned(1, 5);
+  const Bytes bytes =
+      compoundFile(std::vector<CompoundStream>{{"A", kFirst}, {"B", small}, {"C", tiny}, {"D", patterned(4095, 6)}},
+                   SectorOrder::interleaved);
+  MemorySource source(bytes);
+  const CompoundFile file(source);
+  ASSERT_EQ(file.fault(), CompoundFault::none);
+  ASSERT_EQ(file.streams().size(), 4u);
+  for (const std::size_t piece : {1, 63, 64, 65, 5000}) {
+    EXPECT_EQ(readStream(file, 0, piece), kFirst);
+    EXPECT_EQ(readStream(file, 1, piece), small);
+    EXPECT_EQ(readStream(file, 2, piece), tiny);
+    EXPECT_EQ(readStream(file, 3, piece), patterned(4095, 6));
+  }
+}
+
 struct HostileCase {
   const char* name;
   std::function<Bytes()> make;
@@ -135,6 +155,17 @@ const std::vector<HostileCase> kHostileCases = {
        Bytes file = twoStreams();
        const std::uint32_t first = firstSector(file, 2);
        putLittle32(file, fatSlot(first), first);
+       return file;
+     },
+     CompoundFault::none,
+     {CompoundFault::none, CompoundFault::chainLoops}},
+    {"MiniChainThatLoops",
+     [] {
+       Bytes file = compoundFile(std::vector<CompoundStream>{{"A", patterned(300, 1)}, {"B", patterned(300, 2)}},
+                                 SectorOrder::forwards);
+       const std::size_t miniFat = 512 * (std::size_t{little32(file, 60)} + 1);
+       const std::uint32_t first = firstSector(file, 2);
+       putLittle32(file, miniFat + 4 * (first + 3), first + 1);
        return file;
      },
      CompoundFault::none,
