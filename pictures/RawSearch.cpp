@@ -41,6 +41,7 @@ class HeldBytes {
   }
 
   void dropFront(std::size_t count) {
+    if (count == 0) return;  // nothing held yet, perhaps not even a block
     std::memmove(data_, data_ + count, size_ - count);
     size_ -= count;
   }
