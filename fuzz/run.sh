@@ -23,7 +23,7 @@ done
 seconds=''
 [[ ${1:-} =~ ^[0-9]+$ ]] && { seconds=$1; shift; }
 targets=("$@")
-((${#targets[@]})) || targets=(bmp_reader conversion extraction jpeg_walker compound_directory picture_records)
+((${#targets[@]})) || targets=(bmp_reader conversion extraction jpeg_walker compound_file picture_records)
 limits=()
 [[ -n $runs ]] && limits+=(-runs="$runs")
 [[ -n $seconds || -z $runs ]] && limits+=(-max_total_time="${seconds:-180}")

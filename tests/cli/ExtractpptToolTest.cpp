@@ -64,11 +64,15 @@ TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
       {"--to-end deck.ppt taken", 1, "extractppt: cannot create 'taken2.jpg'"},
       {"--to-end self2.jpg self", 1,
        "extractppt: 'self2.jpg' would replace the input; give another PREFIX (1 picture written before)"},
-      {"", 2, "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
+      {"", 2,
+       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [-q] [--max-inflate BYTES] [--to-end] [-y] INPUT "
+       "[PREFIX]"},
       {"deck.ppt p extra", 2,
-       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
+       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [-q] [--max-inflate BYTES] [--to-end] [-y] INPUT "
+       "[PREFIX]"},
       {"--sideways deck.ppt", 2,
-       "extractppt: unknown option --sideways\nusage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] "
+       "extractppt: unknown option --sideways\nusage: extractppt [--all] [--thumbnails] [--json] [--list] [-q] "
+       "[--max-inflate BYTES] [--to-end] "
        "[-y] INPUT [PREFIX]",
        2},
   };
@@ -168,7 +172,8 @@ TEST_F(ExtractpptTool, EscapesTheNamesOfMembers) {
   EXPECT_NE(tool.out.find("deck-1.jpg: 8 x 8, 159 bytes"), std::string::npos) << tool.out;
   // Where containers are read, the member is named; elsewhere the archive is searched as raw bytes.
   if (!tool.error.empty()) {
-    EXPECT_EQ(tool.error.rfind("extractppt: warning: 'deck\\x1B]0;owned\\x07.zip' is a ZIP file", 0), 0U) << tool.error;
+    EXPECT_EQ(tool.error.rfind("extractppt: warning: 'deck\\x1B]0;owned\\x07.zip' is a damaged ZIP file", 0), 0U)
+        << tool.error;
     EXPECT_NE(tool.out.find("from 'deck\\x1B]0;owned\\x07.zip' at offset 44"), std::string::npos) << tool.out;
   }
 }
