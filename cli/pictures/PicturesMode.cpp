@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -140,7 +141,7 @@ SearchEnded writeFailed(const std::string& failure, const std::string& name, std
 // their own yet, and go with the run.
 SearchEnded stoppedWhileSearching(int signal, std::size_t written) {
   return {cli::stoppedText(signal) + " while searching; the " + countText(written, "picture", "pictures") +
-              " written so far are removed",
+              " written so far " + (written == 1 ? "is" : "are") + " removed",
           cli::stoppedStatus(signal)};
 }
 
@@ -232,23 +233,22 @@ class Collector {
   std::size_t thumbnailsLeftOut_ = 0;
 };
 
-// The input as the search reads it, counting how far it has come.
+// The input as the search reads it, telling how far it has come.
 class CountedSource final : public containers::RandomAccessSource {
  public:
-  CountedSource(containers::RandomAccessSource& inner, SearchProgress& progress, const std::size_t& pictures)
-      : inner_(inner), progress_(progress), pictures_(pictures) {}
+  using OnRead = std::function<void(std::uint64_t furthest)>;
+  CountedSource(containers::RandomAccessSource& inner, const OnRead& onRead) : inner_(inner), onRead_(onRead) {}
   std::uint64_t size() const override { return inner_.size(); }
   std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> destination) override {
     const std::size_t got = inner_.readAt(offset, destination);
     if (offset + got > furthest_) furthest_ = offset + got;
-    progress_.update(furthest_, pictures_);
+    onRead_(furthest_);
     return got;
   }
 
  private:
   containers::RandomAccessSource& inner_;
-  SearchProgress& progress_;
-  const std::size_t& pictures_;
+  const OnRead& onRead_;
   std::uint64_t furthest_ = 0;
 };
 
@@ -299,7 +299,7 @@ int listThePictures(Collector& collector, const PicturesOptions& options) {
 // Searches standard input, a pipe read front to back; a failure of its own
 // ends the run.
 void searchStandardInput(const std::string& input, const SearchOptions& search, const SearchHooks& hooks,
-                         SearchProgress& progress, const std::size_t& pictures) {
+                         const CountedSource::OnRead& onRead) {
 #if defined(_WIN32)
   // Text mode would end the input at its first Ctrl-Z and drop carriage returns.
   _setmode(_fileno(stdin), _O_BINARY);
@@ -307,7 +307,7 @@ void searchStandardInput(const std::string& input, const SearchOptions& search, 
   std::uint64_t searched = 0;
   const ReadNext read = [&](std::span<std::uint8_t> destination) {
     const std::size_t got = std::fread(destination.data(), 1, destination.size(), stdin);
-    progress.update(searched += got, pictures);
+    onRead(searched += got);
     return got;
   };
   errno = 0;
@@ -336,13 +336,14 @@ int searchAndWrite(const std::string& input, const std::string& prefix, const Pi
   SearchProgress progress(terminal, seekable ? source.size() : 0);
 
   Collector collector(prefix, options);
-  std::size_t pictureCount = 0;
-  SearchHooks hooks;
-  hooks.onPicture = [&](const Picture& picture) {
+  // Every read sees a stop, so that one comes through between pictures of
+  // a disk image too.
+  const CountedSource::OnRead onRead = [&](std::uint64_t searched) {
     if (const int signal = platform::stopSignal()) throw stoppedWhileSearching(signal, collector.distinct());
-    collector.take(picture);
-    pictureCount = collector.pictures().size();
+    progress.update(searched, collector.pictures().size());
   };
+  SearchHooks hooks;
+  hooks.onPicture = [&](const Picture& picture) { collector.take(picture); };
   hooks.onWarning = [&](const std::string& line) {
     progress.clear();
     fail("warning: " + line);
@@ -350,10 +351,10 @@ int searchAndWrite(const std::string& input, const std::string& prefix, const Pi
   const SearchOptions search{options.allTypes, options.inflate};
   try {
     if (seekable) {
-      CountedSource counted(source, progress, pictureCount);
+      CountedSource counted(source, onRead);
       searchPictures(counted, search, hooks);
     } else {
-      searchStandardInput(input, search, hooks, progress, pictureCount);
+      searchStandardInput(input, search, hooks, onRead);
     }
     progress.clear();
     if (auto ended = collector.name(input)) throw std::move(*ended);
