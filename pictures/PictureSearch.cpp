@@ -55,6 +55,11 @@ bool isThumbnail(std::string_view member) {
   return member.starts_with("docProps/thumbnail.") || member == "Thumbnails/thumbnail.png";
 }
 
+// A JPEG of the raw search as a picture of any type is told.
+FoundPicture asPicture(const FoundJpeg& jpeg) {
+  return {PictureType::jpeg, 0, jpeg.length, jpeg.complete, jpeg.width, jpeg.height, {}, {}};
+}
+
 using Head = std::array<std::uint8_t, 8>;
 
 // The first bytes that `read` gives, as many as `head` holds where there are.
@@ -135,8 +140,7 @@ class Search {
                               " bytes; it and any such stream are searched for JPEG pictures alone");
     }
     searchRawBytes({}, read, [&](const FoundJpeg& jpeg, std::span<const std::uint8_t> bytes) {
-      FoundPicture place{PictureType::jpeg, 0, jpeg.length, jpeg.complete, jpeg.width, jpeg.height, {}, {}};
-      tell(leaf, place, jpeg.offset, bytes);
+      tell(leaf, asPicture(jpeg), jpeg.offset, bytes);
     });
   }
 
@@ -316,8 +320,7 @@ bool searchPictures(const ReadNext& next, const SearchOptions& options, const Se
   if (containerKind(first) == ContainerKind::none && !options.allTypes) {
     const std::string input;  // the input itself: no member or stream
     searchRawBytes(first, next, [&](const FoundJpeg& jpeg, std::span<const std::uint8_t> bytes) {
-      const FoundPicture place{PictureType::jpeg, 0, jpeg.length, jpeg.complete, jpeg.width, jpeg.height, {}, {}};
-      hooks.onPicture(Picture{input, place, jpeg.offset, bytes, false, kUsedNowhere});
+      hooks.onPicture(Picture{input, asPicture(jpeg), jpeg.offset, bytes, false, kUsedNowhere});
     });
     return true;
   }
