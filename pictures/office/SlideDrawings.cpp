@@ -131,7 +131,9 @@ std::vector<BlipUse> blipStore(std::span<const std::uint8_t> bytes, const std::v
   const Record* group = firstOf(document, drawingGroup);
   if (group == nullptr) return store;
   for (const Record& container : childrenOf(bytes, *group)) {
-    const Record* bstore = firstOf(childrenOf(bytes, container), officeArtBStore);
+    // firstOf points into the vector: it must outlive the pointer.
+    const std::vector<Record> inner = childrenOf(bytes, container);
+    const Record* bstore = firstOf(inner, officeArtBStore);
     if (bstore == nullptr) continue;
     for (const Record& entry : childrenOf(bytes, *bstore)) {
       // btWin32, btMacOS, rgbUid[16], tag, then size, cRef and foDelay.
