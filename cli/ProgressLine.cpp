@@ -20,20 +20,28 @@ void ProgressLine::clear() {
   shown_ = false;
 }
 
-void ProgressLine::update(std::int32_t framesDone, std::int32_t frameCount) {
+void ProgressLine::show(const std::function<std::string(double seconds)>& text) {
   const Clock::time_point now = Clock::now();
   if (now - start_ < kQuietStart || (shown_ && now - lastShown_ < kRedrawEvery)) return;
-  if (framesDone >= frameCount) return;  // the summary follows at once
   lastShown_ = now;
   shown_ = true;
-  const double seconds = std::chrono::duration<double>(now - start_).count();
-  const double megabytesPerSecond =
-      static_cast<double>(framesDone) * static_cast<double>(bytesPerFrame_) / seconds / 1e6;
-  const double secondsLeft = seconds / framesDone * (frameCount - framesDone);
-  const auto left = static_cast<long long>(secondsLeft + 0.5);
-  std::fprintf(terminal_, "\r\033[Kframe %d of %d, %.0f MB/s, %lld:%02lld left", framesDone, frameCount,
-               megabytesPerSecond, left / 60, left % 60);
+  const std::string line = text(std::chrono::duration<double>(now - start_).count());
+  std::fprintf(terminal_, "\r\033[K%s", line.c_str());
   std::fflush(terminal_);
+}
+
+void ProgressLine::update(std::int32_t framesDone, std::int32_t frameCount) {
+  if (framesDone >= frameCount) return;  // the summary follows at once
+  show([&](double seconds) {
+    const double megabytesPerSecond =
+        static_cast<double>(framesDone) * static_cast<double>(bytesPerFrame_) / seconds / 1e6;
+    const double secondsLeft = seconds / framesDone * (frameCount - framesDone);
+    const auto left = static_cast<long long>(secondsLeft + 0.5);
+    char line[128];
+    std::snprintf(line, sizeof line, "frame %d of %d, %.0f MB/s, %lld:%02lld left", framesDone, frameCount,
+                  megabytesPerSecond, left / 60, left % 60);
+    return std::string(line);
+  });
 }
 
 }  // namespace kestrio::cli

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 namespace kestrio::cli {
 
@@ -17,6 +19,9 @@ class ProgressLine {
   ~ProgressLine();
 
   void update(std::int32_t framesDone, std::int32_t frameCount);
+  // Draws the line that `text` makes of the seconds since the start, when
+  // one is due; for jobs counted otherwise than in frames.
+  void show(const std::function<std::string(double seconds)>& text);
   // Takes the line away, so that a message can stand on its own; the next
   // update draws it again.
   void clear();

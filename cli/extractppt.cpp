@@ -1,4 +1,4 @@
-// extractppt [--all] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]: writes
+// extractppt [--all] [--json] [--list] [--to-end] [-y] ... INPUT [PREFIX]: writes
 // every JPEG picture of a file (with --all every picture), whole, to numbered
 // files; with --to-end, copies out each JFIF
 // picture to the end of the input, as the KESTRIOPPTEXTRACT library does for
@@ -26,11 +26,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"
+    "usage: extractppt [--all] [--thumbnails] [--json] [--list] [-q] [--max-inflate BYTES] [--to-end] [-y] INPUT "
+    "[PREFIX]"
     "   (extractppt --help tells more)\n";
 
 constexpr const char* kHelp =
-    R"(usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]
+    R"(usage: extractppt [--all] [--thumbnails] [--json] [--list] [-q] [--max-inflate BYTES] [--to-end] [-y] INPUT [PREFIX]
 
 Writes every JPEG picture found in INPUT to its own file, PREFIX and a number
 as wide as the count needs: deck-01.jpg ... deck-12.jpg, in the order they
@@ -53,6 +54,11 @@ The pictures (the default):
   picture whose structure does not check out to its end is written as far as
   it goes, called incomplete, and warned about. Existing files are never
   replaced without -y, the input never.
+  The input is read in pieces and each picture written as it is found, so
+  inputs of any size (disk images) take little memory; INPUT "-" is
+  standard input. A container, nested ones included, inflates to at most
+  1000 bytes for each byte of INPUT and 4 GiB in all (--max-inflate BYTES
+  sets the second). On a terminal a progress line shows after a second.
 
   --all         every picture type, each with its extension: JPEG, PNG (to
                 IEND, CRCs checked), GIF (to its trailer), TIFF, BMP (an
@@ -76,6 +82,9 @@ The pictures (the default):
   of the same names are replaced.
 
   -y, --yes   replace existing files of the same names
+  -q, --quiet no progress line
+  --max-inflate BYTES
+              let containers inflate to BYTES in all (default 4294967296)
   -h, --help  show this text
   --version   show the version
 
@@ -153,6 +162,18 @@ struct Arguments {
   std::vector<std::string> names;  // INPUT and PREFIX
 };
 
+// A count of bytes in decimal digits, at least 1.
+std::optional<std::uint64_t> byteCount(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
 std::optional<Arguments> parsed(int argc, char** argv) {
   Arguments arguments;
   bool optionsEnded = false;
@@ -178,6 +199,12 @@ std::optional<Arguments> parsed(int argc, char** argv) {
       arguments.pictures.json = true;
     } else if (argument == "--list") {
       arguments.pictures.list = true;
+    } else if (argument == "-q" || argument == "--quiet") {
+      arguments.pictures.quiet = true;
+    } else if (argument == "--max-inflate" && index + 1 < argc) {
+      const std::optional<std::uint64_t> bytes = byteCount(argv[++index]);
+      if (!bytes) return std::nullopt;
+      arguments.pictures.inflate.maxBytes = *bytes;
     } else {
       arguments.unknownOption = argument;
       return arguments;
@@ -207,7 +234,10 @@ int run(int argc, char** argv) {
     return 0;
   }
   const std::string& input = arguments->names[0];
-  const std::string prefix = arguments->names.size() == 2 ? arguments->names[1] : kestrio::cli::stemOf(input) + "-";
+  // The default mode reads "-" as standard input; --to-end, as the library does, a file.
+  const bool standardInput = input == "-" && !arguments->toEnd;
+  const std::string stem = standardInput ? std::string("stdin") : kestrio::cli::stemOf(input);
+  const std::string prefix = arguments->names.size() == 2 ? arguments->names[1] : stem + "-";
   if (!arguments->toEnd) return kestrio::pictures::writeThePictures(input, prefix, arguments->pictures);
 
   const kestrio::platform::FileHandle file = kestrio::cli::openArgumentPath(input, "rb");

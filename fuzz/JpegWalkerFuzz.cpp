@@ -8,6 +8,7 @@
 #include "extract/JpegMarkers.h"
 #include "fuzz/FuzzSupport.h"
 #include "pictures/JpegWalker.h"
+#include "pictures/RawSearch.h"
 
 using kestrio::fuzzing::require;
 namespace jpeg = kestrio::jpeg;
@@ -58,5 +59,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               std::equal(plain.begin(), plain.end(), found.begin(),
                          [](std::size_t offset, const auto& picture) { return offset == picture.offset; }),
           "the search finds what plain walks from every start find");
+
+  // Read in pieces, the input gives the same pictures.
+  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 61;
+  std::size_t next = 0;
+  std::size_t index = 0;
+  kestrio::pictures::searchRawBytes(
+      {},
+      [&](std::span<std::uint8_t> destination) {
+        const std::size_t count = std::min({destination.size(), piece, size - next});
+        std::copy_n(data + next, count, destination.begin());
+        next += count;
+        return count;
+      },
+      [&](const kestrio::pictures::FoundJpeg& place, std::span<const std::uint8_t> picture) {
+        require(index < found.size() && place.offset == found[index].offset && place.length == found[index].length &&
+                    place.complete == found[index].complete,
+                "the search in pieces finds what the search of the whole finds");
+        require(std::equal(picture.begin(), picture.end(), data + place.offset), "a picture's bytes are the input's");
+        ++index;
+      },
+      piece);
+  require(index == found.size(), "the search in pieces finds every picture");
   return 0;
 }

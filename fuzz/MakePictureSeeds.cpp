@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "tests/containers/CompoundFileBuilder.h"
 #include "tests/containers/ZipBuilder.h"
-#include "tests/pictures/CompoundFileBuilder.h"
 #include "tests/support/ExtractTestSupport.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets from the project's own sample
 // files: make_fuzz_seeds FOLDER fills FOLDER/bmp_reader, FOLDER/conversion,
-// FOLDER/extraction, FOLDER/jpeg_walker, FOLDER/compound_directory,
+// FOLDER/extraction, FOLDER/jpeg_walker, FOLDER/compound_file,
 // FOLDER/picture_records and the folders of the tools' own pieces:
 // FOLDER/arguments, FOLDER/frame_plan, FOLDER/opendml_layout and
 // FOLDER/image_fit.
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "extract/BlockSize.h"
-#include "tests/pictures/CompoundFileBuilder.h"
+#include "tests/containers/CompoundFileBuilder.h"
 #include "tests/pictures/JpegSegments.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
@@ -117,14 +117,14 @@ int main(int argc, char** argv) {
 
   namespace cfb = kestrio::testing;
   const Bytes stream = joined({Bytes(2000, 0x20), exif, Bytes(2000, 0x20)});
-  put("compound_directory", "streams-taking-turns",
+  put("compound_file", "streams-taking-turns",
       cfb::compoundFile({{"Pictures", stream}, {"\x05Other", stream}}, cfb::SectorOrder::interleaved));
   std::vector<cfb::DirectoryEntry> storages = {{"Root Entry", true, {}, cfb::kNoEntry, cfb::kNoEntry, 1}};
   for (std::uint32_t entry = 1; entry < 8; ++entry)
     storages.push_back({"s", true, {}, cfb::kNoEntry, cfb::kNoEntry, entry + 1});
   storages.push_back({"Pictures", false, stream});
   storages[3].left = 1;  // a link back: the directory loops
-  put("compound_directory", "nested-storages-with-a-loop", cfb::compoundFile(storages, cfb::SectorOrder::backwards));
+  put("compound_file", "nested-storages-with-a-loop", cfb::compoundFile(storages, cfb::SectorOrder::backwards));
 
   // A DIB BLIP and a stored EMF BLIP, loose and in a workbook's drawing
   // group cut by a CONTINUE record.

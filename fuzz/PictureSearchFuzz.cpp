@@ -6,6 +6,10 @@
 // hostile directory declares.
 #include <algorithm>
 
+#include <string>
+#include <vector>
+
+#include "containers/RandomAccessSource.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/PeakAllocation.h"
 #include "pictures/Containers.h"
@@ -20,32 +24,29 @@ constexpr std::size_t kPerInputByte = 1000;                // inflation's ratio
 
 }  // namespace
 
-// libgsf leaks a directory entry of some damaged compound files inside
-// gsf_infile_msole_new, a few bytes once a container: the library's leak, not
-// the search's, and no finding here. The fuzzer's fast unwinder stops in
-// glib, whose frames are then all a leak shows, so glib's are let go too.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libgsf-1.so\nleak:libglib-2.0.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kestrio::pictures::SearchResult result;
-  const std::size_t peak = kestrio::fuzzing::PeakAllocation::during(
-      [&] { result = kestrio::pictures::searchPictures(std::span<const std::uint8_t>(data, size)); });
-  if (kestrio::fuzzing::PeakAllocation::kMeasured && peak > kAllowance + kPerInputByte * size) {
-    std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes\n", peak, size);
-    require(false, "the heap is bounded by the input");
-  }
   const bool plain = kestrio::pictures::containerKind({data, size}) == kestrio::pictures::ContainerKind::none;
-  for (const kestrio::pictures::Picture& picture : result.pictures) {
+  std::size_t pictures = 0;
+  kestrio::pictures::SearchHooks hooks;
+  hooks.onPicture = [&](const kestrio::pictures::Picture& picture) {
+    ++pictures;
     require(picture.bytes.size() == picture.place.length, "a picture's bytes are its length");
     require(picture.bytes.size() >= 2 && picture.bytes[0] == 0xFF && picture.bytes[1] == 0xD8,
             "a picture starts with its start-of-image marker");
     // A stream may be named "" too: only a plain input's pictures are surely its own.
     if (plain) {
-      require(picture.place.offset <= size && picture.place.length <= size - picture.place.offset &&
-                  std::equal(picture.bytes.begin(), picture.bytes.end(), data + picture.place.offset),
+      require(picture.offset <= size && picture.bytes.size() <= size - picture.offset &&
+                  std::equal(picture.bytes.begin(), picture.bytes.end(), data + picture.offset),
               "a picture of the input is the input's bytes at its place");
     }
+  };
+  hooks.onWarning = [](const std::string& warning) { require(!warning.empty(), "a warning says something"); };
+  kestrio::containers::MemorySource source({data, size});
+  const std::size_t peak = kestrio::fuzzing::PeakAllocation::during(
+      [&] { kestrio::pictures::searchPictures(source, kestrio::pictures::SearchOptions{}, hooks); });
+  if (kestrio::fuzzing::PeakAllocation::kMeasured && peak > kAllowance + kPerInputByte * size) {
+    std::fprintf(stderr, "peak heap %zu bytes for %zu input bytes (%zu pictures)\n", peak, size, pictures);
+    require(false, "the heap is bounded by the input");
   }
-  for (const std::string& warning : result.warnings) require(!warning.empty(), "a warning says something");
   return 0;
 }

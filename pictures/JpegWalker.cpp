@@ -1,7 +1,7 @@
 #include "pictures/JpegWalker.h"
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "extract/JpegMarkers.h"
 
@@ -23,139 +23,184 @@ bool mayOpenPicture(std::uint8_t marker) {
 
 std::uint16_t bigEndian16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]); }
 
-struct SegmentsSeen {
-  bool frame = false;
-  bool lossless = false;
-  bool quantisation = false;
-  bool scan = false;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+using Seen = JpegWalk::Seen;
 
-  bool decodable() const { return frame && scan && (quantisation || lossless); }
+bool decodable(const Seen& seen) { return seen.frame && seen.scan && (seen.quantisation || seen.lossless); }
 
-  // All that decides how a walk goes on from a marker.
-  std::uint64_t at(std::size_t position) const {
-    return static_cast<std::uint64_t>(position) << 4 | (frame ? 1U : 0U) | (lossless ? 2U : 0U) |
-           (quantisation ? 4U : 0U) | (scan ? 8U : 0U);
-  }
-};
+// All that decides how a walk goes on from a marker.
+std::uint64_t placeOf(std::uint64_t position, const Seen& seen) {
+  return position << 4 | (seen.frame ? 1U : 0U) | (seen.lossless ? 2U : 0U) | (seen.quantisation ? 4U : 0U) |
+         (seen.scan ? 8U : 0U);
+}
 
-// The markers that walks which found no picture stood at, with what they had
-// seen. A walk from a later start that reaches one of them goes on as that
-// walk went and fails alike, so it stops there: crafted bytes whose every
-// segment holds another start cost one walk, not one walk each.
-class DeadEnds {
- public:
-  bool reached(std::uint64_t place) const { return known_.count(place) != 0; }
-  void passing(std::uint64_t place) { walked_.push_back(place); }
-  void failed() {
-    known_.insert(walked_.begin(), walked_.end());
-    walked_.clear();
-  }
-  void found() { walked_.clear(); }
+// Dead ends are a saving, never a need: past this many the oldest go.
+constexpr std::size_t kMostDeadEnds = std::size_t{1} << 18;
+constexpr std::size_t kShortestRemembered = 16;
 
- private:
-  std::unordered_set<std::uint64_t> known_;
-  std::vector<std::uint64_t> walked_;
-};
-
-// Where the entropy-coded data that starts at `position` ends: at the first
-// marker that is neither a stuffed zero nor a restart marker, or at `end`.
-std::size_t entropyCodedEnd(const std::uint8_t* bytes, std::size_t position, std::size_t end) {
+// Where the entropy-coded data from `position` ends: at the first marker
+// that is neither a stuffed zero nor a restart marker. False when the bytes
+// end first, `position` then where the search goes on once more arrive.
+bool codedDataEnd(const std::uint8_t* bytes, std::size_t& position, std::size_t end) {
   while (position < end) {
     const void* found = std::memchr(bytes + position, kMarkerPrefix, end - position);
-    if (found == nullptr) return end;
+    if (found == nullptr) {
+      position = end;
+      return false;
+    }
     const std::size_t prefix = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
-    if (prefix + 1 >= end) return end;
+    if (prefix + 1 >= end) {
+      position = prefix;
+      return false;
+    }
     const std::uint8_t next = bytes[prefix + 1];
     if (next == jpeg::stuffedZero || jpeg::isRestart(next)) {
       position = prefix + 2;
     } else if (next == kMarkerPrefix) {
       position = prefix + 1;  // a fill byte before the marker
     } else {
-      return prefix;
+      position = prefix;
+      return true;
     }
   }
-  return end;
+  return false;
 }
 
-std::optional<FoundJpeg> walkFrom(std::span<const std::uint8_t> span, std::size_t start, DeadEnds* deadEnds) {
+}  // namespace
+
+void JpegDeadEnds::passing(std::uint64_t place) {
+  if (walked_.size() < kMostDeadEnds) walked_.push_back(place);
+}
+
+void JpegDeadEnds::failed() {
+  // A short walk costs less than remembering it.
+  if (walked_.size() < kShortestRemembered) {
+    walked_.clear();
+    return;
+  }
+  if (known_.size() + walked_.size() > kMostDeadEnds) known_.clear();
+  for (const std::uint64_t place : walked_) furthest_ = std::max(furthest_, place >> 4);
+  known_.insert(walked_.begin(), walked_.end());
+  walked_.clear();
+}
+
+void JpegDeadEnds::searchingFrom(std::uint64_t position) {
+  if (position > furthest_ && !known_.empty()) known_.clear();
+}
+
+WalkOutcome JpegWalk::walk(std::span<const std::uint8_t> span, bool final, JpegDeadEnds* deadEnds) {
   const std::uint8_t* bytes = span.data();
   const std::size_t end = span.size();
-  if (start > end || end - start < 6 || bytes[start] != kMarkerPrefix || bytes[start + 1] != jpeg::startOfImage ||
-      bytes[start + 2] != kMarkerPrefix || !mayOpenPicture(bytes[start + 3]) || bigEndian16(bytes + start + 4) < 2) {
-    return std::nullopt;
-  }
-  SegmentsSeen seen;
+  const std::size_t start = start_;
   // Bytes that end inside a scan leave a picture whose start decodes.
-  const auto cutShort = [&]() -> std::optional<FoundJpeg> {
-    if (!seen.decodable()) return std::nullopt;
-    return FoundJpeg{start, end - start, false, seen.width, seen.height};
+  const auto cutShort = [&]() {
+    if (!final) return WalkOutcome::needsMore;
+    if (!decodable(seen_)) return WalkOutcome::noPicture;
+    found_ = FoundJpeg{start, end - start, false, seen_.width, seen_.height};
+    return WalkOutcome::picture;
   };
-  std::size_t position = start + 2;
+  if (!seen_.opened) {
+    if (start > end || end - start < 6) return final ? WalkOutcome::noPicture : WalkOutcome::needsMore;
+    if (bytes[start] != kMarkerPrefix || bytes[start + 1] != jpeg::startOfImage || bytes[start + 2] != kMarkerPrefix ||
+        !mayOpenPicture(bytes[start + 3]) || bigEndian16(bytes + start + 4) < 2) {
+      return WalkOutcome::noPicture;
+    }
+    seen_.opened = true;
+    position_ = start + 2;
+  }
+  std::size_t& position = position_;
+  if (inScan_) {
+    inScan_ = false;
+    if (!codedDataEnd(bytes, position, end)) {
+      if (!final) {
+        inScan_ = true;
+        return WalkOutcome::needsMore;
+      }
+      position = end;
+    }
+  }
   for (;;) {
     if (deadEnds != nullptr) {
-      if (deadEnds->reached(seen.at(position))) return std::nullopt;
-      deadEnds->passing(seen.at(position));
+      const std::uint64_t place = placeOf(origin_ + position, seen_);
+      if (deadEnds->reached(place)) return WalkOutcome::noPicture;
+      deadEnds->passing(place);
     }
-    if (position >= end) return cutShort();
-    if (bytes[position] != kMarkerPrefix) return std::nullopt;
+    const std::size_t markerAt = position;
+    // Comes back to the marker when more bytes are wanted.
+    const auto wantMore = [&]() {
+      const WalkOutcome outcome = cutShort();
+      if (outcome == WalkOutcome::needsMore) position = markerAt;
+      return outcome;
+    };
+    if (position >= end) return wantMore();
+    if (bytes[position] != kMarkerPrefix) return WalkOutcome::noPicture;
     while (position < end && bytes[position] == kMarkerPrefix) ++position;
-    if (position >= end) return cutShort();
+    if (position >= end) return wantMore();
     const std::uint8_t marker = bytes[position++];
     if (marker == jpeg::endOfImage) {
-      if (!seen.decodable()) return std::nullopt;
-      return FoundJpeg{start, position - start, true, seen.width, seen.height};
+      if (!decodable(seen_)) return WalkOutcome::noPicture;
+      found_ = FoundJpeg{start, position - start, true, seen_.width, seen_.height};
+      return WalkOutcome::picture;
     }
     if (marker == jpeg::stuffedZero || marker == jpeg::temporary || marker == jpeg::startOfImage ||
         jpeg::isRestart(marker)) {
-      return std::nullopt;
+      return WalkOutcome::noPicture;
     }
-    if (end - position < 2) return cutShort();
+    if (end - position < 2) return wantMore();
     const std::size_t length = bigEndian16(bytes + position);
-    if (length < 2) return std::nullopt;
-    if (end - position < length) return cutShort();
+    if (length < 2) return WalkOutcome::noPicture;
+    if (end - position < length) return wantMore();
     const std::uint8_t* body = bytes + position + 2;
     if (jpeg::isFrameHeader(marker)) {
-      if (length < 8) return std::nullopt;
-      if (!seen.frame) {
-        seen.height = bigEndian16(body + 1);
-        seen.width = bigEndian16(body + 3);
-        seen.lossless = isLosslessFrame(marker);
+      if (length < 8) return WalkOutcome::noPicture;
+      if (!seen_.frame) {
+        seen_.height = bigEndian16(body + 1);
+        seen_.width = bigEndian16(body + 3);
+        seen_.lossless = isLosslessFrame(marker);
       }
-      seen.frame = true;
+      seen_.frame = true;
     } else if (marker == jpeg::quantisationTables) {
-      seen.quantisation = true;
+      seen_.quantisation = true;
     } else if (marker == jpeg::startOfScan) {
-      if (!seen.frame) return std::nullopt;
-      seen.scan = true;
-      position = entropyCodedEnd(bytes, position + length, end);
+      if (!seen_.frame) return WalkOutcome::noPicture;
+      seen_.scan = true;
+      position += length;
+      if (!codedDataEnd(bytes, position, end)) {
+        if (!final) {
+          inScan_ = true;
+          return WalkOutcome::needsMore;
+        }
+        position = end;
+      }
       continue;
     }
     position += length;
   }
 }
 
-}  // namespace
-
 std::optional<FoundJpeg> walkJpeg(std::span<const std::uint8_t> bytes, std::size_t start) {
-  return walkFrom(bytes, start, nullptr);
+  JpegWalk walk(start, 0);
+  if (walk.walk(bytes, true, nullptr) != WalkOutcome::picture) return std::nullopt;
+  return walk.found();
 }
 
 std::vector<FoundJpeg> findJpegs(std::span<const std::uint8_t> bytes) {
   std::vector<FoundJpeg> found;
-  DeadEnds deadEnds;
+  JpegDeadEnds deadEnds;
   std::size_t position = 0;
   while (position + 1 < bytes.size()) {
     const void* prefix = std::memchr(bytes.data() + position, kMarkerPrefix, bytes.size() - position - 1);
     if (prefix == nullptr) break;
     const std::size_t candidate = static_cast<std::size_t>(static_cast<const std::uint8_t*>(prefix) - bytes.data());
-    const std::optional<FoundJpeg> picture =
-        bytes[candidate + 1] == jpeg::startOfImage ? walkFrom(bytes, candidate, &deadEnds) : std::nullopt;
-    if (picture) {
+    if (bytes[candidate + 1] != jpeg::startOfImage) {
+      position = candidate + 1;
+      continue;
+    }
+    deadEnds.searchingFrom(candidate);
+    JpegWalk walk(candidate, 0);
+    if (walk.walk(bytes, true, &deadEnds) == WalkOutcome::picture) {
       deadEnds.found();
-      found.push_back(*picture);
-      position = candidate + picture->length;
+      found.push_back(walk.found());
+      position = candidate + walk.found().length;
     } else {
       deadEnds.failed();
       position = candidate + 1;

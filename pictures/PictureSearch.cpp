@@ -1,5 +1,16 @@
 #include "pictures/PictureSearch.h"
 
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "containers/CompoundFile.h"
+#include "containers/NestedSource.h"
+#include "containers/ZipArchive.h"
+#include "containers/ZipMemberReader.h"
 #include "pictures/Containers.h"
 #include "pictures/office/BiffDrawingGroup.h"
 #include "pictures/office/PictureUse.h"
@@ -9,13 +20,29 @@
 namespace kestrio::pictures {
 namespace {
 
+using containers::CompoundFault;
+using containers::MemberFault;
+using containers::RandomAccessSource;
+
 // Deeper than any real document nests; keeps a crafted archive from
 // recursing without end.
 constexpr int kDeepestContainer = 16;
 // Larger than the relationships, content or slides of any real document.
-constexpr std::size_t kLargestUseText = std::size_t{64} << 20;
+constexpr std::uint64_t kLargestUseText = std::uint64_t{64} << 20;
+// The most a stream is held whole for a search that needs all of it at once;
+// a larger one is searched in pieces for JPEGs alone.
+constexpr std::uint64_t kLargestWhole = std::uint64_t{512} << 20;
+
+// A .ppt's slides, and the pictures they show.
+constexpr std::string_view kPresentationStream = "PowerPoint Document";
+constexpr std::string_view kPicturesStream = "Pictures";
+
+const std::vector<std::string> kUsedNowhere;
 
 std::string described(const std::string& stream) { return stream.empty() ? "the input" : "'" + stream + "'"; }
+std::string joinedPath(const std::string& outer, const std::string& inner) {
+  return outer.empty() ? inner : outer + "/" + inner;
+}
 
 std::string_view lastName(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -28,103 +55,289 @@ bool isThumbnail(std::string_view member) {
   return member.starts_with("docProps/thumbnail.") || member == "Thumbnails/thumbnail.png";
 }
 
-void addFound(std::span<const std::uint8_t> bytes, const std::string& stream, bool thumbnail, FoundPicture found,
-              SearchResult& result) {
-  const std::span<const std::uint8_t> file = fileBytes(found, bytes);
-  Picture picture{stream, std::move(found), std::vector<std::uint8_t>(file.begin(), file.end()), thumbnail, {}};
-  picture.place.made.clear();
-  result.pictures.push_back(std::move(picture));
+// A JPEG of the raw search as a picture of any type is told.
+FoundPicture asPicture(const FoundJpeg& jpeg) {
+  return {PictureType::jpeg, 0, jpeg.length, jpeg.complete, jpeg.width, jpeg.height, {}, {}};
 }
 
-// A .ppt's slides, and the pictures they show.
-constexpr std::string_view kPresentationStream = "PowerPoint Document";
-constexpr std::string_view kPicturesStream = "Pictures";
+using Head = std::array<std::uint8_t, 8>;
 
-// The slides of a .ppt that show each picture of its Pictures stream.
-void markSlides(std::span<const std::uint8_t> document, std::size_t prefixLength, std::vector<Picture>& pictures) {
-  const std::vector<BlipUse> uses = slideDrawings(document);
-  for (Picture& picture : pictures) {
-    if (picture.stream.size() <= prefixLength || picture.stream.substr(prefixLength) != kPicturesStream) continue;
-    for (const BlipUse& use : uses) {
-      if (picture.place.offset >= use.offset && picture.place.offset - use.offset < use.size) {
-        picture.usedIn = use.slides;
-      }
-    }
+// The first bytes that `read` gives, as many as `head` holds where there are.
+std::span<const std::uint8_t> headOf(const ReadNext& read, Head& head) {
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const std::size_t count = read(std::span(head).subspan(got));
+    if (count == 0) break;
+    got += count;
   }
+  return std::span(head).first(got);
 }
 
-// What a container says of where its pictures are used: a ZIP document's
-// texts, or a .ppt's PowerPoint Document stream.
-struct UseSources {
-  UseTexts texts;
-  std::vector<std::uint8_t> presentation;
+ContainerKind kindOf(RandomAccessSource& source) {
+  Head head{};
+  const std::size_t got = source.readAt(0, head);
+  return containerKind(std::span(head).first(got));
+}
+
+ReadNext readerOf(RandomAccessSource& source) {
+  return [&source, offset = std::uint64_t{0}](std::span<std::uint8_t> destination) mutable {
+    const std::size_t got = source.readAt(offset, destination);
+    offset += got;
+    return got;
+  };
+}
+
+// Every byte `read` gives, up to `declared`, which the caller has bounded.
+std::vector<std::uint8_t> wholeOf(const ReadNext& read, std::uint64_t declared) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(declared));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t count = read(std::span(bytes).subspan(got));
+    if (count == 0) break;
+    got += count;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// Where the pictures of one container's streams are used, as it says.
+struct Uses {
+  std::map<std::string, std::vector<std::string>> byMember;  // a ZIP document's
+  std::vector<BlipUse> blips;                                // a .ppt's Pictures stream's
 };
 
-// Where each picture of a container's own members is used, as it says.
-void markUse(const UseSources& sources, std::size_t prefixLength, std::vector<Picture>& pictures) {
-  if (!sources.presentation.empty()) markSlides(sources.presentation, prefixLength, pictures);
-  if (sources.texts.empty()) return;
-  const auto use = pictureUse(sources.texts);
-  for (Picture& picture : pictures) {
-    if (picture.stream.size() <= prefixLength) continue;
-    const auto found = use.find(picture.stream.substr(prefixLength));
-    if (found != use.end()) picture.usedIn = found->second;
-  }
-}
+// One stream that holds no container: its path inside the input and inside
+// its own container, and what that container says of its pictures' use.
+struct Leaf {
+  const std::string& name;
+  std::string_view member;
+  const Uses* uses = nullptr;
+};
 
-void search(std::span<const std::uint8_t> bytes, const std::string& stream, const std::string& member, int depth,
-            const SearchOptions& options, SearchResult& result) {
-  const ContainerKind kind = containerKind(bytes);
-  if (kind != ContainerKind::none && depth < kDeepestContainer) {
-    SearchResult inner;
-    UseSources use;
-    const std::optional<std::string> stopped =
-        readContainer(bytes, kind, [&](const std::string& path, std::span<const std::uint8_t> child) {
-          if (child.size() <= kLargestUseText) {
-            if (kind == ContainerKind::compoundFile && path == kPresentationStream) {
-              use.presentation.assign(child.begin(), child.end());
-            } else if (kind == ContainerKind::zip && saysWherePicturesAreUsed(path)) {
-              use.texts.emplace(path, std::string(child.begin(), child.end()));
-            }
-          }
-          search(child, stream.empty() ? path : stream + "/" + path, path, depth + 1, options, inner);
-        });
-    if (!stopped) {
-      markUse(use, stream.empty() ? 0 : stream.size() + 1, inner.pictures);
-      for (Picture& picture : inner.pictures) result.pictures.push_back(std::move(picture));
-      for (std::string& warning : inner.warnings) result.warnings.push_back(std::move(warning));
-      return;
+class Search {
+ public:
+  Search(const SearchOptions& options, const SearchHooks& hooks, containers::InflateBudget& budget)
+      : options_(options), hooks_(hooks), budget_(budget) {}
+
+  void search(RandomAccessSource& source, const std::string& name, const Leaf& leaf, int depth) {
+    const ContainerKind kind = kindOf(source);
+    if (kind != ContainerKind::none && depth >= kDeepestContainer) {
+      once(tooDeepSaid_, "containers nest deeper than " + std::to_string(kDeepestContainer) + " levels in " +
+                             described(name) + "; the deeper ones are searched as raw bytes");
+    } else if (kind == ContainerKind::zip) {
+      if (zip(source, name, depth)) return;
+    } else if (kind == ContainerKind::compoundFile) {
+      if (compoundFile(source, name, depth)) return;
     }
-    result.warnings.push_back(described(stream) + " is a " + std::string(containerKindName(kind)) + *stopped +
-                              "; searched as raw bytes");
+    raw(leaf, source.size(), readerOf(source));
   }
-  // A workbook cuts its pictures into records: they are searched joined.
-  if (lastName(stream) == "Workbook") {
-    if (const auto group = joinedDrawingGroup(bytes)) {
-      for (FoundPicture& found : findPictures(*group, options.allTypes)) {
-        addFound(*group, stream + " (drawing group)", false, std::move(found), result);
+
+  // The pictures of a stream that holds no container, read by `read`.
+  void raw(const Leaf& leaf, std::uint64_t size, const ReadNext& read) {
+    if (needsWhole(leaf)) {
+      if (size <= kLargestWhole) return whole(leaf, wholeOf(read, size));
+      once(tooLargeSaid_, described(leaf.name) + " is larger than " + std::to_string(kLargestWhole) +
+                              " bytes; it and any such stream are searched for JPEG pictures alone");
+    }
+    searchRawBytes({}, read, [&](const FoundJpeg& jpeg, std::span<const std::uint8_t> bytes) {
+      tell(leaf, asPicture(jpeg), jpeg.offset, bytes);
+    });
+  }
+
+  void warn(const std::string& line) { hooks_.onWarning(line); }
+
+ private:
+  // A workbook's drawing group, and with --all a member that is one picture
+  // file or a stream of BLIP records, is only seen whole.
+  bool needsWhole(const Leaf& leaf) const { return options_.allTypes || lastName(leaf.member) == "Workbook"; }
+
+  void whole(const Leaf& leaf, const std::vector<std::uint8_t>& bytes) {
+    // A workbook cuts its pictures into records: they are searched joined.
+    if (lastName(leaf.member) == "Workbook") {
+      if (const auto group = joinedDrawingGroup(bytes)) {
+        const std::string name = leaf.name + " (drawing group)";
+        for (FoundPicture& found : findPictures(*group, options_.allTypes)) {
+          tell(Leaf{name, leaf.member, leaf.uses}, found, found.offset, fileBytes(found, *group));
+        }
+        return;
       }
-      return;
+    }
+    if (options_.allTypes && !leaf.name.empty()) {
+      if (const auto found = wholePicture(bytes, leaf.name)) return tell(leaf, *found, 0, fileBytes(*found, bytes));
+    }
+    for (FoundPicture& found : findPictures(bytes, options_.allTypes)) {
+      tell(leaf, found, found.offset, fileBytes(found, bytes));
     }
   }
-  const bool thumbnail = isThumbnail(member);
-  if (options.allTypes && !stream.empty()) {
-    if (auto whole = wholePicture(bytes, stream)) {
-      addFound(bytes, stream, thumbnail, std::move(*whole), result);
+
+  void tell(const Leaf& leaf, const FoundPicture& place, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    hooks_.onPicture(Picture{leaf.name, place, offset, bytes, isThumbnail(leaf.member), usedIn(leaf, offset)});
+  }
+
+  static const std::vector<std::string>& usedIn(const Leaf& leaf, std::uint64_t offset) {
+    if (leaf.uses == nullptr) return kUsedNowhere;
+    if (const auto found = leaf.uses->byMember.find(std::string(leaf.member)); found != leaf.uses->byMember.end()) {
+      return found->second;
+    }
+    if (leaf.member != kPicturesStream) return kUsedNowhere;
+    for (const BlipUse& use : leaf.uses->blips) {
+      if (offset >= use.offset && offset - use.offset < use.size) return use.slides;
+    }
+    return kUsedNowhere;
+  }
+
+  // Says why a container is searched as raw bytes; false, for the caller to give.
+  bool fallBack(const std::string& name, const std::string& what) {
+    warn(described(name) + " is a " + what + "; searched as raw bytes");
+    return false;
+  }
+
+  void once(bool& said, const std::string& line) {
+    if (!said) warn(line);
+    said = true;
+  }
+
+  // False, after a warning, when the archive is to be searched as raw bytes.
+  bool zip(RandomAccessSource& source, const std::string& name, int depth) {
+    const containers::ZipArchive archive(source, budget_);
+    if (archive.fault() != containers::ArchiveFault::none) {
+      return fallBack(name, std::string("damaged ZIP file (") + describe(archive.fault()) + ")");
+    }
+    for (const containers::ZipMember& member : archive.members()) {
+      if (member.fault != MemberFault::none) {
+        return fallBack(name, "damaged ZIP file (member '" + member.name + "': " + describe(member.fault) + ")");
+      }
+    }
+    const Uses uses{zipUses(archive), {}};
+    for (std::size_t index = 0; index < archive.members().size(); ++index) {
+      const containers::ZipMember& member = archive.members()[index];
+      if (member.uncompressedSize == 0) continue;  // a folder, or nothing
+      const std::string path = joinedPath(name, member.name);
+      if (memberKind(archive, index) != ContainerKind::none) {
+        const containers::MemberSource inner = containers::openMemberSource(archive, index);
+        if (inner.source) {
+          search(*inner.source, path, Leaf{path, member.name, &uses}, depth + 1);
+        } else {
+          memberFailed(path, inner.fault);
+        }
+        continue;
+      }
+      containers::ZipMemberReader reader(archive, index);
+      raw(Leaf{path, member.name, &uses}, member.uncompressedSize,
+          [&](std::span<std::uint8_t> destination) { return reader.read(destination); });
+      if (reader.outcome() != MemberFault::none) memberFailed(path, reader.outcome());
+    }
+    return true;
+  }
+
+  // The members that say where the pictures are used, read first, so that
+  // each picture is told with its slides.
+  std::map<std::string, std::vector<std::string>> zipUses(const containers::ZipArchive& archive) {
+    UseTexts texts;
+    for (std::size_t index = 0; index < archive.members().size(); ++index) {
+      const containers::ZipMember& member = archive.members()[index];
+      if (!saysWherePicturesAreUsed(member.name) || member.uncompressedSize > kLargestUseText) continue;
+      containers::ZipMemberReader reader(archive, index);
+      const std::vector<std::uint8_t> text = wholeOf(
+          [&](std::span<std::uint8_t> destination) { return reader.read(destination); }, member.uncompressedSize);
+      if (reader.outcome() == MemberFault::none) texts.emplace(member.name, std::string(text.begin(), text.end()));
+    }
+    if (texts.empty()) return {};
+    return pictureUse(texts);
+  }
+
+  ContainerKind memberKind(const containers::ZipArchive& archive, std::size_t index) {
+    containers::ZipMemberReader reader(archive, index);
+    Head head{};
+    return containerKind(headOf([&](std::span<std::uint8_t> destination) { return reader.read(destination); }, head));
+  }
+
+  void memberFailed(const std::string& path, MemberFault fault) {
+    if (fault == MemberFault::budgetSpent) {
+      once(budgetSaid_, "members that would inflate the input past " + std::to_string(budget_.limit()) +
+                            " bytes are left out, the first '" + path + "' (--max-inflate raises the bound)");
       return;
     }
+    warn("'" + path + "' cannot be read whole (" + describe(fault) + "); its pictures may be incomplete or missing");
   }
-  for (FoundPicture& found : findPictures(bytes, options.allTypes)) {
-    addFound(bytes, stream, thumbnail, std::move(found), result);
+
+  // False, after a warning, when the file is to be searched as raw bytes.
+  bool compoundFile(RandomAccessSource& source, const std::string& name, int depth) {
+    const containers::CompoundFile file(source);
+    if (file.fault() != CompoundFault::none) {
+      const bool damaged = file.fault() != CompoundFault::nestedTooDeep && file.fault() != CompoundFault::outOfMemory;
+      return fallBack(name, std::string(damaged ? "damaged " : "") + "compound file that " + describe(file.fault()));
+    }
+    for (const containers::CompoundStream& stream : file.streams()) {
+      if (stream.fault != CompoundFault::none) {
+        return fallBack(name,
+                        "damaged compound file (its stream '" + stream.path + "' " + describe(stream.fault) + ")");
+      }
+    }
+    const Uses uses{{}, slideUses(file)};
+    for (std::size_t index = 0; index < file.streams().size(); ++index) {
+      const std::unique_ptr<RandomAccessSource> stream = file.openStream(index);
+      const std::string& member = file.streams()[index].path;
+      const std::string path = joinedPath(name, member);
+      search(*stream, path, Leaf{path, member, &uses}, depth + 1);
+    }
+    return true;
   }
-}
+
+  // Which slides of a .ppt show the pictures of its Pictures stream, read
+  // from its PowerPoint Document stream before the pictures are told.
+  static std::vector<BlipUse> slideUses(const containers::CompoundFile& file) {
+    for (std::size_t index = 0; index < file.streams().size(); ++index) {
+      const containers::CompoundStream& stream = file.streams()[index];
+      if (stream.path != kPresentationStream || stream.size > kLargestUseText) continue;
+      const std::unique_ptr<RandomAccessSource> source = file.openStream(index);
+      return slideDrawings(wholeOf(readerOf(*source), stream.size));
+    }
+    return {};
+  }
+
+  const SearchOptions& options_;
+  const SearchHooks& hooks_;
+  containers::InflateBudget& budget_;
+  bool tooDeepSaid_ = false;
+  bool budgetSaid_ = false;
+  bool tooLargeSaid_ = false;
+};
 
 }  // namespace
 
-SearchResult searchPictures(std::span<const std::uint8_t> input, const SearchOptions& options) {
-  SearchResult result;
-  search(input, "", "", 0, options, result);
-  return result;
+void searchPictures(RandomAccessSource& input, const SearchOptions& options, const SearchHooks& hooks) {
+  containers::InflateBudget budget(input.size(), options.limits);
+  Search search(options, hooks, budget);
+  const std::string name;  // the input itself: no member or stream
+  search.search(input, name, Leaf{name, {}, nullptr}, 0);
+}
+
+bool searchPictures(const ReadNext& next, const SearchOptions& options, const SearchHooks& hooks,
+                    platform::FileHandle spool) {
+  Head head{};
+  const std::span<const std::uint8_t> first = headOf(next, head);
+  if (containerKind(first) == ContainerKind::none && !options.allTypes) {
+    const std::string input;  // the input itself: no member or stream
+    searchRawBytes(first, next, [&](const FoundJpeg& jpeg, std::span<const std::uint8_t> bytes) {
+      hooks.onPicture(Picture{input, asPicture(jpeg), jpeg.offset, bytes, false, kUsedNowhere});
+    });
+    return true;
+  }
+  // A container, and --all's search, read at any position: the pipe becomes a file first.
+  std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+  if (!spool) return false;
+  bool copied = std::fwrite(first.data(), 1, first.size(), spool.get()) == first.size();
+  while (copied) {
+    const std::size_t count = next(piece);
+    if (count == 0) break;
+    copied = std::fwrite(piece.data(), 1, count, spool.get()) == count;
+  }
+  if (!copied || std::fflush(spool.get()) != 0) return false;
+  containers::FileSource source(std::move(spool));
+  if (!source.seekable()) return false;
+  searchPictures(source, options, hooks);
+  return true;
 }
 
 }  // namespace kestrio::pictures

@@ -17,7 +17,7 @@ struct ManifestEntry {
   std::size_t bytes = 0;
   std::string sha256;
   std::optional<std::string> source;  // the member or stream; none for the input itself
-  std::size_t offset = 0;
+  std::uint64_t offset = 0;
   std::vector<std::string> slides;  // the slide numbers, or "document", where the container says
   std::optional<std::string> repeatOf;
   bool thumbnail = false;

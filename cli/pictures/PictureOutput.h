@@ -15,7 +15,14 @@ namespace kestrio::pictures {
 std::optional<std::string> outputRefusal(const std::string& output, const std::string& input, bool replace);
 
 // Writes `bytes` to `output` in full and closes it; on a failure removes
-// what was written and gives the system's reason.
-std::optional<std::string> writePicture(const std::string& output, std::span<const std::uint8_t> bytes, bool replace);
+// what was written and gives the system's reason, naming the file `shown`.
+std::optional<std::string> writePicture(const std::string& output, std::span<const std::uint8_t> bytes, bool replace,
+                                        const std::string& shown);
+
+// Gives a written picture its final name, replacing a file of that name.
+std::optional<std::string> movePicture(const std::string& from, const std::string& to);
+
+// Removes a picture written before a refusal or a failure.
+void removePicture(const std::string& output);
 
 }  // namespace kestrio::pictures

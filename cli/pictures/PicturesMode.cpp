@@ -1,13 +1,19 @@
 #include "cli/pictures/PicturesMode.h"
 
-#include <algorithm>
+#include <unistd.h>
+
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/EscapedText.h"
@@ -18,8 +24,11 @@
 #include "cli/pictures/PictureManifest.h"
 #include "cli/pictures/PictureNames.h"
 #include "cli/pictures/PictureOutput.h"
+#include "cli/pictures/SearchProgress.h"
+#include "containers/RandomAccessSource.h"
 #include "pictures/JpegHeader.h"
 #include "pictures/PictureSearch.h"
+#include "pictures/Sha256.h"
 #include "pictures/types/PictureScan.h"
 #include "platform/FileHandles.h"
 #include "platform/StopRequest.h"
@@ -33,40 +42,32 @@ void fail(const std::string& line) {
   std::fprintf(stderr, "extractppt: %s\n", cli::withControlBytesEscaped(line).c_str());
 }
 
-// The whole input, which may be a pipe: its size is what arrives.
-std::optional<std::vector<std::uint8_t>> readInput(const std::string& input) {
-  const platform::FileHandle file = cli::openArgumentPath(input, "rb");
-  if (!file) {
-    fail("cannot open input '" + input + "': " + cli::systemText(errno));
-    return std::nullopt;
-  }
-  // A file's size is known: it is read in one piece, without the copies that
-  // growing piece by piece makes. What arrives beyond it still counts.
-  std::error_code sizeError;
-  const std::uintmax_t size =
-      std::filesystem::file_size(std::filesystem::path(cli::fileNameFromArgument(input)), sizeError);
-  std::vector<std::uint8_t> bytes;
-  try {
-    if (!sizeError && size < bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size) + 1);
-  } catch (const std::bad_alloc&) {
-    fail("'" + input + "' is too large to be read into memory (" + std::to_string(size) + " bytes)");
-    return std::nullopt;
-  }
-  constexpr std::size_t kPiece = 1 << 20;
-  for (;;) {
-    const std::size_t before = bytes.size();
-    const std::size_t piece = std::max(kPiece, bytes.capacity() - before);
-    bytes.resize(before + piece);
-    errno = 0;
-    const std::size_t got = std::fread(bytes.data() + before, 1, piece, file.get());
-    bytes.resize(before + got);
-    if (got < piece) break;
-  }
-  if (std::ferror(file.get())) {
-    fail("reading '" + input + "' failed: " + cli::systemText(errno));
-    return std::nullopt;
-  }
-  return bytes;
+std::string countText(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A picture as the list tells it, once it is written.
+struct Found {
+  ManifestEntry entry;
+  std::string extension;   // of its type, or of the picture it repeats
+  std::string problem;     // why it is incomplete
+  std::size_t first = 0;   // the index of the first picture of the same bytes
+  std::size_t number = 0;  // among the distinct ones, from 1; 0 for a repeat
+  HeaderCheck header;
+};
+
+// Ends the search from inside its hook, with the status to give after the
+// line, which the hook has not said yet.
+struct SearchEnded {
+  std::string line;
+  int status = 1;
+};
+
+// Why a picture is not whole, in the words of its check where it has some.
+std::string incompleteText(const Found& picture) {
+  if (!picture.problem.empty()) return picture.problem;
+  if (picture.entry.type == nameOf(PictureType::jpeg)) return "cut short";
+  return "its structure does not check out to its end";
 }
 
 std::string whereText(const ManifestEntry& entry) {
@@ -85,25 +86,24 @@ std::string usedText(const ManifestEntry& entry) {
   return text;
 }
 
-// Why a picture is not whole, in the words of its check where it has some.
-std::string incompleteText(const Picture& picture) {
-  if (!picture.place.problem.empty()) return picture.place.problem;
-  if (picture.place.type == PictureType::jpeg) return "cut short";
-  return "its structure does not check out to its end";
-}
-
-std::string pictureLine(const NamedPicture& named) {
-  const ManifestEntry& entry = named.entry;
+std::string pictureLine(const Found& picture) {
+  const ManifestEntry& entry = picture.entry;
   const bool sized = entry.width != 0 || entry.height != 0;
-  return entry.file + (named.repeat ? " (repeat)" : "") + (entry.thumbnail ? " (thumbnail)" : "") + ": " +
-         (named.picture->place.type == PictureType::jpeg ? "" : entry.type + ", ") +
+  return entry.file + (picture.number == 0 ? " (repeat)" : "") + (entry.thumbnail ? " (thumbnail)" : "") + ": " +
+         (entry.type == nameOf(PictureType::jpeg) ? "" : entry.type + ", ") +
          (sized ? std::to_string(entry.width) + " x " + std::to_string(entry.height) : "? x ?") + ", " +
          std::to_string(entry.bytes) + " bytes, from " + whereText(entry) + usedText(entry) +
-         (entry.complete ? "" : ", incomplete: " + incompleteText(*named.picture));
+         (entry.complete ? "" : ", incomplete: " + incompleteText(picture));
 }
 
-std::string countText(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+// A JPEG's header as a decoder reads it, where this build has one: its size
+// is the decoder's, or unknown when the decoder cannot read it.
+void checkHeader(const Picture& picture, Found& found) {
+  if (picture.place.type != PictureType::jpeg) return;
+  found.header = checkJpegHeader(picture.bytes);
+  if (!found.header.checked) return;
+  found.entry.width = found.header.readable ? static_cast<std::uint32_t>(found.header.width) : 0;
+  found.entry.height = found.header.readable ? static_cast<std::uint32_t>(found.header.height) : 0;
 }
 
 // The list is what a person reads of the run: losing it fails the job, at
@@ -126,42 +126,244 @@ std::optional<int> listed(const std::string& line, std::size_t written) {
   return std::nullopt;
 }
 
-// One picture written unless it repeats one or only the list is asked for;
-// what was written of a picture cut short is gone, so a rerun without -y
-// finds no half picture in its way.
-std::optional<int> writeOne(const NamedPicture& picture, const PicturesOptions& options, std::size_t before) {
-  if (picture.repeat || options.list) return std::nullopt;
-  const auto failure = writePicture(picture.entry.file, picture.picture->bytes, options.replace);
-  if (!failure) return std::nullopt;
+// A failed write of a picture, or the stop that cut it short: what was
+// written of it is gone, so a rerun without -y finds no half picture.
+SearchEnded writeFailed(const std::string& failure, const std::string& name, std::size_t before) {
   const std::string count = " (" + countText(before, "picture", "pictures") + " written before)";
   if (const int signal = platform::stopSignal()) {
-    fail(cli::stoppedText(signal) + ": '" + picture.entry.file + "', half-written, is removed" + count);
-    return cli::stoppedStatus(signal);
+    return {cli::stoppedText(signal) + ": '" + name + "', half-written, is removed" + count,
+            cli::stoppedStatus(signal)};
   }
-  fail(*failure + count);
-  return 1;
+  return {failure + count, 1};
 }
+
+// A stop during the search: the pictures written so far have no names of
+// their own yet, and go with the run.
+SearchEnded stoppedWhileSearching(int signal, std::size_t written) {
+  return {cli::stoppedText(signal) + " while searching; the " + countText(written, "picture", "pictures") +
+              " written so far " + (written == 1 ? "is" : "are") + " removed",
+          cli::stoppedStatus(signal)};
+}
+
+// The pictures as they are found: each distinct one written at once under
+// a name of its own, the same bytes again only listed. Until they are
+// named, the written ones are removed whenever the run ends.
+class Collector {
+ public:
+  Collector(const std::string& prefix, const PicturesOptions& options) : prefix_(prefix), options_(options) {}
+  ~Collector() {
+    for (const std::string& name : partNames_) removePicture(name);
+  }
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
+
+  void take(const Picture& picture) {
+    if (picture.thumbnail && !options_.thumbnails) {
+      ++thumbnailsLeftOut_;
+      return;
+    }
+    const Sha256Digest digest = sha256(picture.bytes);
+    const auto [entry, added] =
+        firstOf_.emplace(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()), pictures_.size());
+    Found found{describedPicture(picture, hexText(digest)), "", picture.place.problem, entry->second, 0, {}};
+    found.extension = added ? std::string(extensionOf(picture.place.type)) : pictures_[found.first].extension;
+    if (added) {
+      found.number = ++distinct_;
+      if (!options_.list) write(found.number, found.extension, picture.bytes);
+    }
+    checkHeader(picture, found);
+    pictures_.push_back(std::move(found));
+  }
+
+  // Gives every picture its final name and every written one its file; the
+  // first failure, or a stop, ends the run.
+  std::optional<SearchEnded> name(const std::string& input) {
+    for (Found& picture : pictures_) {
+      picture.entry.file = nameOf(pictures_[picture.first]);
+      if (picture.number != 0) continue;
+      picture.entry.repeatOf = picture.entry.file;
+    }
+    if (options_.list) return std::nullopt;
+    // Every name is checked before the first is given, so a refusal leaves
+    // nothing half done.
+    for (const Found& picture : pictures_) {
+      if (picture.number == 0) continue;
+      if (const auto refusal = outputRefusal(picture.entry.file, input, options_.replace)) {
+        return SearchEnded{"'" + picture.entry.file + "' " + *refusal + " (nothing written)", 1};
+      }
+    }
+    std::size_t named = 0;
+    for (const Found& picture : pictures_) {
+      if (picture.number == 0) continue;
+      if (const auto failure = movePicture(partNames_[named], picture.entry.file)) {
+        return writeFailed(*failure, picture.entry.file, named);
+      }
+      ++named;
+    }
+    partNames_.clear();
+    return std::nullopt;
+  }
+
+  std::vector<Found>& pictures() { return pictures_; }
+  std::size_t distinct() const { return distinct_; }
+  std::size_t thumbnailsLeftOut() const { return thumbnailsLeftOut_; }
+
+ private:
+  void write(std::size_t number, const std::string& extension, std::span<const std::uint8_t> bytes) {
+    const std::string part = prefix_ + std::to_string(number) + ".extractppt-part";
+    // A failure names the file as it would have been called so far.
+    const std::string shown = pictureName(prefix_, number, number, extension);
+    if (const auto failure = writePicture(part, bytes, true, shown)) {
+      if (const int signal = platform::stopSignal()) throw stoppedWhileSearching(signal, number - 1);
+      throw SearchEnded{*failure + " (nothing written)", 1};
+    }
+    partNames_.push_back(part);
+  }
+
+  std::string nameOf(const Found& first) const {
+    return pictureName(prefix_, first.number, distinct_, first.extension);
+  }
+
+  const std::string& prefix_;
+  const PicturesOptions& options_;
+  std::vector<Found> pictures_;
+  std::vector<std::string> partNames_;
+  std::unordered_map<std::string, std::size_t> firstOf_;
+  std::size_t distinct_ = 0;
+  std::size_t thumbnailsLeftOut_ = 0;
+};
+
+// The input as the search reads it, telling how far it has come.
+class CountedSource final : public containers::RandomAccessSource {
+ public:
+  using OnRead = std::function<void(std::uint64_t furthest)>;
+  CountedSource(containers::RandomAccessSource& inner, const OnRead& onRead) : inner_(inner), onRead_(onRead) {}
+  std::uint64_t size() const override { return inner_.size(); }
+  std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> destination) override {
+    const std::size_t got = inner_.readAt(offset, destination);
+    if (offset + got > furthest_) furthest_ = offset + got;
+    onRead_(furthest_);
+    return got;
+  }
+
+ private:
+  containers::RandomAccessSource& inner_;
+  const OnRead& onRead_;
+  std::uint64_t furthest_ = 0;
+};
 
 std::string summaryText(std::size_t written, std::size_t repeats, std::size_t thumbnails,
                         const PicturesOptions& options) {
   return countText(written, "picture", "pictures") + " " + (options.list ? "found (none written: --list)" : "written") +
          (repeats == 0 ? "" : ", " + countText(repeats, "repeat", "repeats") + " not written again") +
-         (thumbnails == 0 || options.thumbnails
+         (thumbnails == 0
               ? ""
               : ", " + countText(thumbnails, "thumbnail", "thumbnails") + " left out (--thumbnails writes them)");
 }
 
-// A JPEG's header as a decoder reads it, where this build has one: its size
-// is the decoder's, or unknown when the decoder cannot read it.
-void checkHeader(NamedPicture& named) {
-  if (named.picture->place.type != PictureType::jpeg) return;
-  const HeaderCheck header = checkJpegHeader(named.picture->bytes);
-  if (!header.checked) return;
-  named.entry.width = header.readable ? static_cast<std::uint32_t>(header.width) : 0;
-  named.entry.height = header.readable ? static_cast<std::uint32_t>(header.height) : 0;
-  if (!header.readable) {
-    fail("warning: " + named.entry.file + ": the decoder cannot read its header: " + header.problem);
+// The list, or the manifest, of the named pictures, with a warning for each
+// that a decoder cannot read or that is not whole; gives the exit status.
+int listThePictures(Collector& collector, const PicturesOptions& options) {
+  const std::size_t written = options.list ? 0 : collector.distinct();
+  std::size_t incomplete = 0;
+  std::vector<ManifestEntry> manifest;
+  for (const Found& picture : collector.pictures()) {
+    if (platform::stopRequested()) return listFailed(EINTR, written);
+    if (picture.header.checked && !picture.header.readable) {
+      fail("warning: " + picture.entry.file + ": the decoder cannot read its header: " + picture.header.problem);
+    }
+    if (!picture.entry.complete && picture.number != 0) {
+      ++incomplete;
+      fail("warning: " + picture.entry.file + " is incomplete: " + incompleteText(picture));
+    }
+    if (options.json) {
+      manifest.push_back(picture.entry);
+    } else if (const auto stop = listed(pictureLine(picture), written)) {
+      return *stop;
+    }
   }
+  const std::size_t repeats = collector.pictures().size() - collector.distinct();
+  if (options.json) {
+    errno = 0;
+    std::fputs(manifestText(manifest).c_str(), stdout);
+    if (std::ferror(stdout)) return listFailed(errno, written);
+  } else if (const auto stop =
+                 listed(summaryText(collector.distinct(), repeats, collector.thumbnailsLeftOut(), options), written)) {
+    return *stop;
+  }
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return listFailed(errno, written);
+  return incomplete == 0 ? 0 : kSomeIncomplete;
+}
+
+// Searches standard input, a pipe read front to back; a failure of its own
+// ends the run.
+void searchStandardInput(const std::string& input, const SearchOptions& search, const SearchHooks& hooks,
+                         const CountedSource::OnRead& onRead) {
+#if defined(_WIN32)
+  // Text mode would end the input at its first Ctrl-Z and drop carriage returns.
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  std::uint64_t searched = 0;
+  const ReadNext read = [&](std::span<std::uint8_t> destination) {
+    const std::size_t got = std::fread(destination.data(), 1, destination.size(), stdin);
+    onRead(searched += got);
+    return got;
+  };
+  errno = 0;
+  const bool copied = searchPictures(read, search, hooks, platform::FileHandle(std::tmpfile()));
+  const int readError = errno;
+  if (std::ferror(stdin)) throw SearchEnded{"reading '" + input + "' failed: " + cli::systemText(readError)};
+  if (!copied) {
+    throw SearchEnded{"cannot copy the container on '" + input +
+                      "' to a temporary file: " + cli::systemText(readError)};
+  }
+}
+
+int searchAndWrite(const std::string& input, const std::string& prefix, const PicturesOptions& options) {
+  const bool fromStandardInput = input == "-";
+  platform::FileHandle file;
+  if (!fromStandardInput) {
+    file = cli::openArgumentPath(input, "rb");
+    if (!file) {
+      fail("cannot open input '" + input + "': " + cli::systemText(errno));
+      return 1;
+    }
+  }
+  containers::FileSource source(std::move(file));
+  const bool seekable = !fromStandardInput && source.seekable();
+  std::FILE* const terminal = !options.quiet && isatty(fileno(stderr)) ? stderr : nullptr;
+  SearchProgress progress(terminal, seekable ? source.size() : 0);
+
+  Collector collector(prefix, options);
+  // Every read sees a stop, so that one comes through between pictures of
+  // a disk image too.
+  const CountedSource::OnRead onRead = [&](std::uint64_t searched) {
+    if (const int signal = platform::stopSignal()) throw stoppedWhileSearching(signal, collector.distinct());
+    progress.update(searched, collector.pictures().size());
+  };
+  SearchHooks hooks;
+  hooks.onPicture = [&](const Picture& picture) { collector.take(picture); };
+  hooks.onWarning = [&](const std::string& line) {
+    progress.clear();
+    fail("warning: " + line);
+  };
+  const SearchOptions search{options.allTypes, options.inflate};
+  try {
+    if (seekable) {
+      CountedSource counted(source, onRead);
+      searchPictures(counted, search, hooks);
+    } else {
+      searchStandardInput(input, search, hooks, onRead);
+    }
+    progress.clear();
+    if (auto ended = collector.name(input)) throw std::move(*ended);
+  } catch (const SearchEnded& ended) {
+    progress.clear();
+    fail(ended.line);
+    return ended.status;
+  }
+  return listThePictures(collector, options);
 }
 
 std::optional<std::string> refusalOfOptions(const PicturesOptions& options) {
@@ -177,52 +379,12 @@ int writeThePictures(const std::string& input, const std::string& prefix, const 
     fail(*refusal);
     return 1;
   }
-  const std::optional<std::vector<std::uint8_t>> bytes = readInput(input);
-  if (!bytes) return 1;
-  const SearchResult found = searchPictures(*bytes, SearchOptions{options.allTypes});
-  for (const std::string& warning : found.warnings) fail("warning: " + warning);
-  std::vector<NamedPicture> named = namedPictures(found.pictures, prefix, options.thumbnails);
-
-  // Every name is checked before the first is written, so a refusal leaves
-  // nothing half done.
-  for (const NamedPicture& picture : named) {
-    if (picture.repeat || options.list) continue;
-    if (const auto refusal = outputRefusal(picture.entry.file, input, options.replace)) {
-      fail("'" + picture.entry.file + "' " + *refusal + " (nothing written)");
-      return 1;
-    }
+  try {
+    return searchAndWrite(input, prefix, options);
+  } catch (const std::bad_alloc&) {
+    fail("out of memory while searching '" + input + "'");
+    return 1;
   }
-
-  std::size_t written = 0;
-  std::size_t incomplete = 0;
-  std::vector<ManifestEntry> manifest;
-  for (NamedPicture& picture : named) {
-    if (platform::stopRequested()) return listFailed(EINTR, written);
-    if (const auto stop = writeOne(picture, options, written)) return *stop;
-    if (!picture.repeat) ++written;
-    checkHeader(picture);
-    if (!picture.entry.complete && !picture.repeat) {
-      ++incomplete;
-      fail("warning: " + picture.entry.file + " is incomplete: " + incompleteText(*picture.picture));
-    }
-    if (options.json) {
-      manifest.push_back(picture.entry);
-    } else if (const auto stop = listed(pictureLine(picture), written)) {
-      return *stop;
-    }
-  }
-  const std::size_t thumbnails = static_cast<std::size_t>(std::count_if(
-      found.pictures.begin(), found.pictures.end(), [](const Picture& picture) { return picture.thumbnail; }));
-  if (options.json) {
-    errno = 0;
-    std::fputs(manifestText(manifest).c_str(), stdout);
-    if (std::ferror(stdout)) return listFailed(errno, written);
-  } else if (const auto stop = listed(summaryText(written, named.size() - written, thumbnails, options), written)) {
-    return *stop;
-  }
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return listFailed(errno, written);
-  return incomplete == 0 ? 0 : kSomeIncomplete;
 }
 
 }  // namespace kestrio::pictures

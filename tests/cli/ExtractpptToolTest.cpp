@@ -64,11 +64,15 @@ TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
       {"--to-end deck.ppt taken", 1, "extractppt: cannot create 'taken2.jpg'"},
       {"--to-end self2.jpg self", 1,
        "extractppt: 'self2.jpg' would replace the input; give another PREFIX (1 picture written before)"},
-      {"", 2, "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
+      {"", 2,
+       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [-q] [--max-inflate BYTES] [--to-end] [-y] INPUT "
+       "[PREFIX]"},
       {"deck.ppt p extra", 2,
-       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] [-y] INPUT [PREFIX]"},
+       "usage: extractppt [--all] [--thumbnails] [--json] [--list] [-q] [--max-inflate BYTES] [--to-end] [-y] INPUT "
+       "[PREFIX]"},
       {"--sideways deck.ppt", 2,
-       "extractppt: unknown option --sideways\nusage: extractppt [--all] [--thumbnails] [--json] [--list] [--to-end] "
+       "extractppt: unknown option --sideways\nusage: extractppt [--all] [--thumbnails] [--json] [--list] [-q] "
+       "[--max-inflate BYTES] [--to-end] "
        "[-y] INPUT [PREFIX]",
        2},
   };
@@ -150,6 +154,22 @@ TEST_F(ExtractpptTool, WritesThePicturesOnlyWhereItMay) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
+// A stop while standard input is still searched: the picture written so far
+// has no name of its own yet, and goes with the run, its part file too.
+TEST_F(ExtractpptTool, StopDuringTheSearchLeavesNoFileBehind) {
+  testing::writeFileBytes(scratch.file("a.jpg"), testing::readFileBytes(SMALL_PICTURE));
+  // Zeros after the picture, so that the search has told it before the pause.
+  const std::string feed = "(cat a.jpg; head -c 20000 /dev/zero; sleep 3) 2>/dev/null";
+  const testing::CommandResult result = testing::runCommand(
+      "cd " + testing::shellQuoted(scratch.path()) + " && { " + feed + " | " + testing::shellQuoted(EXTRACTPPT_TOOL) +
+      " -y - p- 2>err & } && sleep 1 && kill -TERM $! && wait $!; echo $?; cat err");
+  EXPECT_EQ(result.output,
+            "143\nextractppt: stopped by SIGTERM while searching; the 1 picture written so far is removed\n");
+  const std::map<std::string, Bytes> left = testing::filesIn(scratch.path());
+  EXPECT_EQ(left.size(), 2U);  // a.jpg and err
+  EXPECT_EQ(left.count("a.jpg") + left.count("err"), 2U);
+}
+
 #ifdef KESTRIO_HAVE_ZIP_BUILDER
 // A name from inside a document never reaches the terminal as it stands: a
 // member whose name would set the window title is a damaged ZIP, and its
@@ -168,7 +188,8 @@ TEST_F(ExtractpptTool, EscapesTheNamesOfMembers) {
   EXPECT_NE(tool.out.find("deck-1.jpg: 8 x 8, 159 bytes"), std::string::npos) << tool.out;
   // Where containers are read, the member is named; elsewhere the archive is searched as raw bytes.
   if (!tool.error.empty()) {
-    EXPECT_EQ(tool.error.rfind("extractppt: warning: 'deck\\x1B]0;owned\\x07.zip' is a ZIP file", 0), 0U) << tool.error;
+    EXPECT_EQ(tool.error.rfind("extractppt: warning: 'deck\\x1B]0;owned\\x07.zip' is a damaged ZIP file", 0), 0U)
+        << tool.error;
     EXPECT_NE(tool.out.find("from 'deck\\x1B]0;owned\\x07.zip' at offset 44"), std::string::npos) << tool.out;
   }
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/containers/CompoundFileBuilder.h"
 #include "tests/containers/ZipBuilder.h"
-#include "tests/pictures/CompoundFileBuilder.h"
 #include "tests/pictures/ContainerToolTest.h"
 #include "tests/pictures/JpegSegments.h"
 #include "tests/support/BmpFileWriter.h"

@@ -10,14 +10,11 @@
 
 namespace kestrio::testing {
 
-// The tool on hand-made containers: it needs libgsf to read them, and the
-// containers need real pictures, which cjpeg makes.
+// The tool on hand-made containers, which need real pictures: cjpeg makes
+// them.
 class ContainerToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !KESTRIO_HAVE_GSF
-    GTEST_SKIP() << "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
-#endif
     samples_ = makeSamplePictures(scratch_.path(), 96, 64);
     if (!samples_) GTEST_SKIP() << "needs cjpeg (libjpeg-turbo-progs)";
   }

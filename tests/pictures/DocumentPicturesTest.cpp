@@ -66,9 +66,6 @@ std::map<std::string, Bytes> picturesIn(const std::string& folder) {
 }
 
 TEST_P(DocumentPicturesTest, GivesEveryPictureOnceAsItWentIn) {
-#if !KESTRIO_HAVE_GSF
-  GTEST_SKIP() << "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
-#endif
   const Document& document = GetParam();
   const Bytes input = testing::readFileBytes(documentPath(document));
   ASSERT_FALSE(input.empty()) << "LibreOffice wrote no " << document.name;

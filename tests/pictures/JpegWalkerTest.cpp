@@ -2,6 +2,9 @@
 // and what is no picture.
 #include "pictures/JpegWalker.h"
 
+#include <algorithm>
+#include "pictures/RawSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -127,6 +130,38 @@ const Case kCases[] = {
      joined({Bytes(kExifPhoto.begin(), kExifPhoto.end() - kEnd.size() - kCodedData.size() - kScanHeader.size()), kEnd}),
      {{2 + 4 + 6, kThumbnail.size(), true}}},
 };
+
+// The search of an input read in pieces, however small, finds what the
+// search of it whole finds, each picture walked across the pieces' seams.
+TEST_P(JpegWalkerTest, FindsTheSameReadInPieces) {
+  const Case& test = GetParam();
+  const std::vector<FoundJpeg> whole = findJpegs(test.bytes);
+  for (const std::size_t piece : {1, 2, 3, 7, 64, 100000}) {
+    SCOPED_TRACE(piece);
+    std::size_t next = 0;
+    std::vector<FoundJpeg> found;
+    searchRawBytes(
+        {},
+        [&](std::span<std::uint8_t> destination) {
+          const std::size_t count = std::min({destination.size(), piece, test.bytes.size() - next});
+          std::copy_n(test.bytes.begin() + static_cast<std::ptrdiff_t>(next), count, destination.begin());
+          next += count;
+          return count;
+        },
+        [&](const FoundJpeg& place, std::span<const std::uint8_t> bytes) {
+          EXPECT_TRUE(
+              std::equal(bytes.begin(), bytes.end(), test.bytes.begin() + static_cast<std::ptrdiff_t>(place.offset)));
+          found.push_back(place);
+        },
+        piece);
+    ASSERT_EQ(found.size(), whole.size());
+    for (std::size_t index = 0; index < found.size(); ++index) {
+      EXPECT_EQ(found[index].offset, whole[index].offset);
+      EXPECT_EQ(found[index].length, whole[index].length);
+      EXPECT_EQ(found[index].complete, whole[index].complete);
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(HandMade, JpegWalkerTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });

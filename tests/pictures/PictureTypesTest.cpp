@@ -81,9 +81,6 @@ std::optional<std::string> whyNotMade(const std::string& name) {
       return std::string(skipped.begin(), skipped.end());
     }
   }
-#if !KESTRIO_HAVE_GSF
-  return "extractppt was built without libgsf (libgsf-1-dev): it reads no containers";
-#endif
   if (!std::filesystem::exists(typesFolder(name))) {
     return "LibreOffice wrote no " + name +
            (name.find(".xls") != std::string::npos ? " (libreoffice-calc is needed)" : "");

@@ -10,7 +10,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct CompoundStream {
   std::string name;  // ASCII
-  Bytes bytes;       // 4096 bytes or more, so that it lives in regular sectors
+  Bytes bytes;       // below 4096 bytes in the mini stream
 };
 
 // Where the streams' 512-byte sectors stand in the file.
@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 struct DirectoryEntry {
   std::string name;  // ASCII
   bool storage = false;
-  Bytes bytes;  // a stream's: none, or 4096 bytes or more, so that it lives in regular sectors
+  Bytes bytes;  // a stream's; below 4096 bytes in the mini stream
   std::uint32_t left = kNoEntry;
   std::uint32_t right = kNoEntry;
   std::uint32_t child = kNoEntry;

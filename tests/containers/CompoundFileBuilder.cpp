@@ -1,7 +1,6 @@
-#include "tests/pictures/CompoundFileBuilder.h"
+#include "tests/containers/CompoundFileBuilder.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 namespace kestrio::testing {
@@ -71,7 +70,8 @@ std::vector<std::pair<std::size_t, std::size_t>> sectorSlots(const std::vector<s
   return slots;
 }
 
-Bytes compoundHeader(std::size_t fatSectors, std::size_t difatSectors) {
+Bytes compoundHeader(std::size_t fatSectors, std::size_t difatSectors, std::size_t firstMiniFat,
+                     std::size_t miniFatSectors) {
   Bytes file;
   file.reserve(kSector);
   file.insert(file.end(), {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1});
@@ -84,11 +84,11 @@ Bytes compoundHeader(std::size_t fatSectors, std::size_t difatSectors) {
   file.resize(40, 0);             // reserved
   appendLittle(file, 0, 4);       // directory sectors (version 4 only)
   appendLittle(file, fatSectors, 4);
-  appendLittle(file, fatSectors + difatSectors, 4);                     // first directory sector
-  appendLittle(file, 0, 4);                                             // transaction signature
-  appendLittle(file, 4096, 4);                                          // mini stream cutoff
-  appendLittle(file, kEndOfChain, 4);                                   // first mini FAT sector
-  appendLittle(file, 0, 4);                                             // mini FAT sectors
+  appendLittle(file, fatSectors + difatSectors, 4);                         // first directory sector
+  appendLittle(file, 0, 4);                                                 // transaction signature
+  appendLittle(file, 4096, 4);                                              // mini stream cutoff
+  appendLittle(file, miniFatSectors != 0 ? firstMiniFat : kEndOfChain, 4);  // first mini FAT sector
+  appendLittle(file, miniFatSectors, 4);
   appendLittle(file, difatSectors != 0 ? fatSectors : kEndOfChain, 4);  // first DIFAT sector
   appendLittle(file, difatSectors, 4);
   for (std::size_t index = 0; index < 109; ++index) appendLittle(file, index < fatSectors ? index : kFree, 4);
@@ -114,28 +114,48 @@ Bytes compoundFile(const std::vector<CompoundStream>& streams, SectorOrder order
   std::vector<DirectoryEntry> directory = {
       {"Root Entry", true, {}, kNoEntry, kNoEntry, streams.empty() ? kNoEntry : 1}};
   for (std::size_t stream = 0; stream < streams.size(); ++stream) {
-    if (streams[stream].bytes.size() < 4096)
-      throw std::invalid_argument("a stream below 4096 bytes needs the mini stream");
     const auto right = stream + 1 < streams.size() ? static_cast<std::uint32_t>(stream + 2) : kNoEntry;
     directory.push_back({streams[stream].name, false, streams[stream].bytes, kNoEntry, right, kNoEntry});
   }
   return compoundFile(directory, order);
 }
 
-Bytes compoundFile(const std::vector<DirectoryEntry>& directory, SectorOrder order) {
+Bytes compoundFile(const std::vector<DirectoryEntry>& given, SectorOrder order) {
+  // Streams below 4096 bytes live in the mini stream, in 64-byte sectors
+  // chained by the mini FAT; the root's own sectors hold the mini stream.
+  std::vector<DirectoryEntry> directory = given;
+  Bytes miniStream;
+  std::vector<std::uint32_t> miniFat;
+  std::vector<std::uint32_t> miniStarts(directory.size(), kEndOfChain);
+  for (std::size_t entry = 1; entry < directory.size(); ++entry) {
+    DirectoryEntry& small = directory[entry];
+    if (small.storage || small.bytes.empty() || small.bytes.size() >= 4096) continue;
+    const std::size_t start = miniStream.size() / 64;
+    const std::size_t sectors = (small.bytes.size() + 63) / 64;
+    for (std::size_t index = 0; index < sectors; ++index) {
+      miniFat.push_back(index + 1 < sectors ? static_cast<std::uint32_t>(start + index + 1) : kEndOfChain);
+    }
+    miniStarts[entry] = static_cast<std::uint32_t>(start);
+    append(miniStream, small.bytes);
+    miniStream.resize(miniStream.size() + (64 - miniStream.size() % 64) % 64, 0);
+    if (small.statedSize == 0) small.statedSize = small.bytes.size();
+    small.bytes.clear();
+  }
+  if (!miniStream.empty()) directory[0].bytes = miniStream;
+  const std::size_t miniFatSectors = (miniFat.size() + kPerSector - 1) / kPerSector;
+  miniFat.resize(miniFatSectors * kPerSector, kFree);
+
   std::vector<std::size_t> sectorCounts;
   std::size_t dataSectors = 0;
   for (const DirectoryEntry& entry : directory) {
-    if (!entry.bytes.empty() && entry.bytes.size() < 4096) {
-      throw std::invalid_argument("a stream below 4096 bytes needs the mini stream");
-    }
     sectorCounts.push_back((entry.bytes.size() + kSector - 1) / kSector);
     dataSectors += sectorCounts.back();
   }
   const std::size_t directorySectors = (directory.size() + 3) / 4;
-  const auto [fatSectors, difatCount] = fatAndDifat(directorySectors + dataSectors);
+  const auto [fatSectors, difatCount] = fatAndDifat(directorySectors + miniFatSectors + dataSectors);
   const std::size_t firstDirectory = fatSectors + difatCount;
-  const std::size_t firstData = firstDirectory + directorySectors;
+  const std::size_t firstMiniFat = firstDirectory + directorySectors;
+  const std::size_t firstData = firstMiniFat + miniFatSectors;
 
   const auto slots = sectorSlots(sectorCounts, order);
   std::vector<std::vector<std::uint32_t>> chains(directory.size());
@@ -151,18 +171,25 @@ Bytes compoundFile(const std::vector<DirectoryEntry>& directory, SectorOrder ord
     fat[firstDirectory + sector] =
         sector + 1 < directorySectors ? static_cast<std::uint32_t>(firstDirectory + sector + 1) : kEndOfChain;
   }
+  for (std::size_t sector = 0; sector < miniFatSectors; ++sector) {
+    fat[firstMiniFat + sector] =
+        sector + 1 < miniFatSectors ? static_cast<std::uint32_t>(firstMiniFat + sector + 1) : kEndOfChain;
+  }
   for (const auto& chain : chains) {
     for (std::size_t index = 0; index < chain.size(); ++index) {
       fat[chain[index]] = index + 1 < chain.size() ? chain[index + 1] : kEndOfChain;
     }
   }
 
-  Bytes file = compoundHeader(fatSectors, difatCount);
+  Bytes file = compoundHeader(fatSectors, difatCount, firstMiniFat, miniFatSectors);
   for (const std::uint32_t entry : fat) appendLittle(file, entry, 4);
   append(file, difatSectors(fatSectors, difatCount));
   for (std::size_t entry = 0; entry < directory.size(); ++entry) {
     const std::uint8_t type = entry == 0 ? 5 : directory[entry].storage ? 1 : 2;
-    append(file, directoryEntry(directory[entry], type, chains[entry].empty() ? kEndOfChain : chains[entry][0]));
+    const std::uint32_t start = miniStarts[entry] != kEndOfChain ? miniStarts[entry]
+                                : chains[entry].empty()          ? kEndOfChain
+                                                                 : chains[entry][0];
+    append(file, directoryEntry(directory[entry], type, start));
   }
   // Unused entries at the directory's end link nowhere.
   for (std::size_t entry = directory.size(); entry < directorySectors * 4; ++entry) {
@@ -170,6 +197,7 @@ Bytes compoundFile(const std::vector<DirectoryEntry>& directory, SectorOrder ord
     for (const std::size_t link : {68, 72, 76}) putLittle(unused, link, kFree, 4);
     append(file, unused);
   }
+  for (const std::uint32_t entry : miniFat) appendLittle(file, entry, 4);
   for (const auto& [entry, index] : slots) {
     const Bytes& bytes = directory[entry].bytes;
     Bytes sector(bytes.begin() + static_cast<std::ptrdiff_t>(index * kSector),
