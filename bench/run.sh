@@ -163,7 +163,7 @@ measure "6 extract into tmpfs, 16" "-" "floor: tail -c +N each" \
 # A slideshow of 20 photos of 4000 x 3000 into full HD, fitted and panned
 # and zoomed: the pan and zoom resamples every frame, the fit each photo once.
 # JPEG at quality 90 where cjpeg is there, a third of them turned by Exif
-# Orientation 6 where exiftool is, as the photos are; else the BMPs.
+# Orientation 6 where exiftool is, as a phone's photos often are; else the BMPs.
 photoList=$in/photos.txt
 if command -v cjpeg >/dev/null; then
   photoList=$in/photos-jpeg.txt
