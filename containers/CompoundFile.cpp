@@ -111,6 +111,26 @@ std::string sortKeyOf(const std::uint8_t* entry) {
   return key;
 }
 
+// A storage's children, the tree of siblings under it, in the directory's
+// order of names; an entry already `seen` through another link is left out.
+std::vector<std::uint32_t> childrenOf(const std::vector<Entry>& entries, std::uint32_t parent,
+                                      std::vector<bool>& seen) {
+  std::vector<std::uint32_t> children;
+  std::vector<std::uint32_t> pending = {entries[parent].child};
+  while (!pending.empty()) {
+    const std::uint32_t index = pending.back();
+    pending.pop_back();
+    if (index >= entries.size() || seen[index]) continue;
+    seen[index] = true;
+    children.push_back(index);
+    pending.push_back(entries[index].left);
+    pending.push_back(entries[index].right);
+  }
+  std::sort(children.begin(), children.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return entries[a].sortKey < entries[b].sortKey; });
+  return children;
+}
+
 }  // namespace
 
 struct CompoundFile::Layout {
@@ -207,167 +227,172 @@ CompoundFile::CompoundFile(RandomAccessSource& source) : source_(source), layout
 
 CompoundFile::~CompoundFile() = default;
 
+struct CompoundFile::Reading {
+  std::array<std::uint8_t, 512> header{};
+  unsigned version = 0;
+  std::vector<std::uint8_t> sector;  // one sector of the file's size, read into
+  std::vector<Entry> entries;
+  RandomAccessSource& source;
+  const Layout& layout;
+
+  bool readSector(std::uint32_t number) {
+    return number < layout.fat.count && source.readAt(layout.sectorOffset(number), sector) == sector.size();
+  }
+};
+
 void CompoundFile::read() {
-  std::array<std::uint8_t, 512> header;
+  Reading reading{{}, 0, {}, {}, source_, *layout_};
+  for (const auto step : {&CompoundFile::readHeader, &CompoundFile::readFat, &CompoundFile::readDirectory,
+                          &CompoundFile::readMiniStream, &CompoundFile::takeStreams}) {
+    fault_ = (this->*step)(reading);
+    if (fault_ != CompoundFault::none) return;
+  }
+}
+
+CompoundFault CompoundFile::readHeader(Reading& reading) {
+  Layout& layout = *layout_;
+  std::array<std::uint8_t, 512>& header = reading.header;
   if (source_.readAt(0, header) != header.size()) {
-    fault_ = CompoundFault::notCompoundFile;
-    return;
+    return CompoundFault::notCompoundFile;
   }
   constexpr std::array<std::uint8_t, 8> signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (!std::equal(signature.begin(), signature.end(), header.begin())) {
-    fault_ = CompoundFault::notCompoundFile;
-    return;
+    return CompoundFault::notCompoundFile;
   }
-  Layout& layout = *layout_;
-  const unsigned version = header[26] | header[27] << 8;
+  reading.version = header[26] | header[27] << 8;
   layout.shift = header[30] | header[31] << 8;
   // Version 3 files have sectors of 512 bytes, version 4 files of 4096.
   if ((layout.shift != 9 && layout.shift != 12) || (header[32] | header[33] << 8) != kMiniSectorShift) {
-    fault_ = CompoundFault::damagedHeader;
-    return;
+    return CompoundFault::damagedHeader;
   }
   const std::size_t sectorSize = std::size_t{1} << layout.shift;
+  reading.sector.resize(sectorSize);
   const std::uint64_t fileSize = source_.size();
   if (fileSize < sectorSize) {
-    fault_ = CompoundFault::damagedHeader;
-    return;
+    return CompoundFault::damagedHeader;
   }
   const std::uint64_t sectors = fileSize / sectorSize - 1;
   if (sectors > kLastSector) {
-    fault_ = CompoundFault::damagedHeader;
-    return;
+    return CompoundFault::damagedHeader;
   }
   layout.fat.count = static_cast<std::size_t>(sectors);
   layout.fat.claimed.assign(layout.fat.count, false);
   layout.miniCutoff = little32(header.data() + 56);
+  return CompoundFault::none;
+}
 
-  std::vector<std::uint8_t> sector(sectorSize);
-  const auto readSector = [&](std::uint32_t number) {
-    return number < layout.fat.count && source_.readAt(layout.sectorOffset(number), sector) == sectorSize;
-  };
-
+CompoundFault CompoundFile::readFat(Reading& reading) {
+  Layout& layout = *layout_;
   // The FAT's sectors: the header's 109, then those the DIFAT chain lists.
   // Each DIFAT sector lists at least one FAT sector, so a chain that loops
   // runs out of FAT sectors to list.
-  const std::uint32_t fatSectors = little32(header.data() + 44);
+  const std::uint32_t fatSectors = little32(reading.header.data() + 44);
   if (fatSectors > layout.fat.count) {
-    fault_ = CompoundFault::damagedFat;
-    return;
+    return CompoundFault::damagedFat;
   }
   std::vector<std::uint32_t> fatPlaces;
   fatPlaces.reserve(fatSectors);
   for (std::size_t slot = 0; slot < kHeaderFatSlots && fatPlaces.size() < fatSectors; ++slot) {
-    fatPlaces.push_back(little32(header.data() + 76 + 4 * slot));
+    fatPlaces.push_back(little32(reading.header.data() + 76 + 4 * slot));
   }
-  const std::size_t perSector = sectorSize / 4;
-  for (std::uint32_t difat = little32(header.data() + 68); fatPlaces.size() < fatSectors;
-       difat = little32(sector.data() + 4 * (perSector - 1))) {
-    if (!readSector(difat)) {
-      fault_ = CompoundFault::damagedFat;
-      return;
+  const std::size_t perSector = reading.sector.size() / 4;
+  for (std::uint32_t difat = little32(reading.header.data() + 68); fatPlaces.size() < fatSectors;
+       difat = little32(reading.sector.data() + 4 * (perSector - 1))) {
+    if (!reading.readSector(difat)) {
+      return CompoundFault::damagedFat;
     }
     for (std::size_t slot = 0; slot + 1 < perSector && fatPlaces.size() < fatSectors; ++slot) {
-      fatPlaces.push_back(little32(sector.data() + 4 * slot));
+      fatPlaces.push_back(little32(reading.sector.data() + 4 * slot));
     }
   }
   layout.fat.next.reserve(std::size_t{fatSectors} * perSector);
   for (const std::uint32_t place : fatPlaces) {
-    if (!readSector(place)) {
-      fault_ = CompoundFault::damagedFat;
-      return;
+    if (!reading.readSector(place)) {
+      return CompoundFault::damagedFat;
     }
-    for (std::size_t slot = 0; slot < perSector; ++slot) layout.fat.next.push_back(little32(sector.data() + 4 * slot));
+    for (std::size_t slot = 0; slot < perSector; ++slot)
+      layout.fat.next.push_back(little32(reading.sector.data() + 4 * slot));
   }
+  return CompoundFault::none;
+}
 
+CompoundFault CompoundFile::readDirectory(Reading& reading) {
+  Layout& layout = *layout_;
+  const std::size_t sectorSize = reading.sector.size();
   // The directory, its chain as long as the file allows.
-  std::vector<Entry> entries;
-  {
-    std::vector<std::uint32_t> chain;
-    const std::size_t mostSectors = std::min(layout.fat.count, kMostEntries * kEntrySize / sectorSize);
-    const CompoundFault fault = layout.fat.follow(little32(header.data() + 48), mostSectors, chain);
-    if (chain.empty() || (fault != CompoundFault::chainShort && fault != CompoundFault::none)) {
-      fault_ = CompoundFault::damagedDirectory;
-      return;
+  std::vector<Entry>& entries = reading.entries;
+  std::vector<std::uint32_t> chain;
+  const std::size_t mostSectors = std::min(layout.fat.count, kMostEntries * kEntrySize / sectorSize);
+  const CompoundFault fault = layout.fat.follow(little32(reading.header.data() + 48), mostSectors, chain);
+  if (chain.empty() || (fault != CompoundFault::chainShort && fault != CompoundFault::none)) {
+    return CompoundFault::damagedDirectory;
+  }
+  if (chain.size() == mostSectors && layout.fat.next[chain.back()] <= kLastSector) {
+    return mostSectors < layout.fat.count ? CompoundFault::outOfMemory : CompoundFault::damagedDirectory;
+  }
+  entries.reserve(chain.size() * (sectorSize / kEntrySize));
+  for (const std::uint32_t number : chain) {
+    if (!reading.readSector(number)) {
+      return CompoundFault::readFailed;
     }
-    if (chain.size() == mostSectors && layout.fat.next[chain.back()] <= kLastSector) {
-      fault_ = mostSectors < layout.fat.count ? CompoundFault::outOfMemory : CompoundFault::damagedDirectory;
-      return;
-    }
-    entries.reserve(chain.size() * (sectorSize / kEntrySize));
-    for (const std::uint32_t number : chain) {
-      if (!readSector(number)) {
-        fault_ = CompoundFault::readFailed;
-        return;
-      }
-      for (std::size_t at = 0; at < sectorSize; at += kEntrySize) {
-        const std::uint8_t* raw = sector.data() + at;
-        std::uint64_t size = little64(raw + 120);
-        // Version 3 files may leave garbage in the size's high half.
-        if (version == 3) size &= 0xFFFFFFFF;
-        const bool named = raw[66] == kStorage || raw[66] == kStream;
-        entries.push_back({little32(raw + 68), little32(raw + 72), little32(raw + 76), little32(raw + 116), size,
-                           raw[66], named ? entryName(raw) : std::string(), named ? sortKeyOf(raw) : std::string()});
-      }
+    for (std::size_t at = 0; at < sectorSize; at += kEntrySize) {
+      const std::uint8_t* raw = reading.sector.data() + at;
+      std::uint64_t size = little64(raw + 120);
+      // Version 3 files may leave garbage in the size's high half.
+      if (reading.version == 3) size &= 0xFFFFFFFF;
+      const bool named = raw[66] == kStorage || raw[66] == kStream;
+      entries.push_back({little32(raw + 68), little32(raw + 72), little32(raw + 76), little32(raw + 116), size, raw[66],
+                         named ? entryName(raw) : std::string(), named ? sortKeyOf(raw) : std::string()});
     }
   }
   if (entries[0].type != kRoot) {
-    fault_ = CompoundFault::damagedDirectory;
-    return;
+    return CompoundFault::damagedDirectory;
   }
+  return CompoundFault::none;
+}
 
+CompoundFault CompoundFile::readMiniStream(Reading& reading) {
+  Layout& layout = *layout_;
+  const std::size_t perSector = reading.sector.size() / 4;
+  const std::vector<Entry>& entries = reading.entries;
   // The mini FAT and the mini stream, which the root's chain holds.
-  {
-    std::vector<std::uint32_t> chain;
-    const std::uint64_t miniFatSectors = little32(header.data() + 64);
-    const std::uint32_t firstMiniFat = little32(header.data() + 60);
-    if (miniFatSectors > 0 && firstMiniFat <= kLastSector) {
-      if (layout.fat.follow(firstMiniFat, miniFatSectors, chain) != CompoundFault::none) {
-        fault_ = CompoundFault::damagedFat;
-        return;
+  std::vector<std::uint32_t> chain;
+  const std::uint64_t miniFatSectors = little32(reading.header.data() + 64);
+  const std::uint32_t firstMiniFat = little32(reading.header.data() + 60);
+  if (miniFatSectors > 0 && firstMiniFat <= kLastSector) {
+    if (layout.fat.follow(firstMiniFat, miniFatSectors, chain) != CompoundFault::none) {
+      return CompoundFault::damagedFat;
+    }
+    layout.miniFat.next.reserve(chain.size() * perSector);
+    for (const std::uint32_t number : chain) {
+      if (!reading.readSector(number)) {
+        return CompoundFault::readFailed;
       }
-      layout.miniFat.next.reserve(chain.size() * perSector);
-      for (const std::uint32_t number : chain) {
-        if (!readSector(number)) {
-          fault_ = CompoundFault::readFailed;
-          return;
-        }
-        for (std::size_t slot = 0; slot < perSector; ++slot) {
-          layout.miniFat.next.push_back(little32(sector.data() + 4 * slot));
-        }
+      for (std::size_t slot = 0; slot < perSector; ++slot) {
+        layout.miniFat.next.push_back(little32(reading.sector.data() + 4 * slot));
       }
     }
-    const std::uint64_t rootSectors = sectorsFor(entries[0].size, layout.shift);
-    if (rootSectors > 0 && layout.fat.follow(entries[0].start, rootSectors, layout.miniStream) != CompoundFault::none) {
-      layout.miniStream.clear();
-    }
-    layout.miniFat.count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(entries[0].size, std::uint64_t{layout.miniStream.size()} << layout.shift) >>
-        kMiniSectorShift);
-    layout.miniFat.claimed.assign(layout.miniFat.count, false);
   }
+  const std::uint64_t rootSectors = sectorsFor(entries[0].size, layout.shift);
+  if (rootSectors > 0 && layout.fat.follow(entries[0].start, rootSectors, layout.miniStream) != CompoundFault::none) {
+    layout.miniStream.clear();
+  }
+  layout.miniFat.count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(entries[0].size, std::uint64_t{layout.miniStream.size()} << layout.shift) >>
+      kMiniSectorShift);
+  layout.miniFat.claimed.assign(layout.miniFat.count, false);
+  return CompoundFault::none;
+}
 
+CompoundFault CompoundFile::takeStreams(Reading& reading) {
+  Layout& layout = *layout_;
+  const std::vector<Entry>& entries = reading.entries;
   // Down the trees: each storage's children are a tree of siblings, taken
   // in the directory's order of names whatever the tree's shape, and a
   // storage's own children before its next sibling. An entry that two links
   // reach is taken once, as the first reaches it.
   std::vector<bool> seen(entries.size(), false);
   seen[0] = true;
-  const auto childrenOf = [&](std::uint32_t parent) {
-    std::vector<std::uint32_t> children;
-    std::vector<std::uint32_t> pending = {entries[parent].child};
-    while (!pending.empty()) {
-      const std::uint32_t index = pending.back();
-      pending.pop_back();
-      if (index >= entries.size() || seen[index]) continue;
-      seen[index] = true;
-      children.push_back(index);
-      pending.push_back(entries[index].left);
-      pending.push_back(entries[index].right);
-    }
-    std::sort(children.begin(), children.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return entries[a].sortKey < entries[b].sortKey; });
-    return children;
-  };
   struct Storage {
     std::uint32_t parent;
     std::uint32_t depth;
@@ -380,7 +405,7 @@ void CompoundFile::read() {
   std::vector<Storage> storages = {{kNoEntry, 0, 0}};
   std::vector<Step> steps;
   const auto pushChildren = [&](std::uint32_t parent, std::uint32_t storage) {
-    const std::vector<std::uint32_t> children = childrenOf(parent);
+    const std::vector<std::uint32_t> children = childrenOf(entries, parent, seen);
     for (auto child = children.rbegin(); child != children.rend(); ++child) steps.push_back({*child, storage});
   };
   pushChildren(0, 0);
@@ -395,8 +420,7 @@ void CompoundFile::read() {
     if (entry.type == kStorage) {
       const std::uint32_t depth = storages[step.storage].depth + 1;
       if (depth > kDeepestStorage) {
-        fault_ = CompoundFault::nestedTooDeep;
-        return;
+        return CompoundFault::nestedTooDeep;
       }
       storages.push_back({step.storage, depth, step.entry});
       pushChildren(step.entry, static_cast<std::uint32_t>(storages.size() - 1));
@@ -409,8 +433,7 @@ void CompoundFile::read() {
     }
     stream.path += entry.name;
     if ((pathBytes += stream.path.size()) > kMostPathBytes) {
-      fault_ = CompoundFault::outOfMemory;
-      return;
+      return CompoundFault::outOfMemory;
     }
     stream.size = entry.size;
     const bool mini = entry.size < layout.miniCutoff;
@@ -424,6 +447,7 @@ void CompoundFile::read() {
     layout.mini.push_back(mini);
     streams_.push_back(std::move(stream));
   }
+  return CompoundFault::none;
 }
 
 std::unique_ptr<RandomAccessSource> CompoundFile::openStream(std::size_t index) const {

@@ -72,7 +72,13 @@ class CompoundFile {
   struct Layout;
 
  private:
+  struct Reading;  // what the steps of read() share
   void read();
+  CompoundFault readHeader(Reading& reading);
+  CompoundFault readFat(Reading& reading);
+  CompoundFault readDirectory(Reading& reading);
+  CompoundFault readMiniStream(Reading& reading);
+  CompoundFault takeStreams(Reading& reading);
 
   RandomAccessSource& source_;
   std::unique_ptr<Layout> layout_;

@@ -27,6 +27,32 @@ using Seen = JpegWalk::Seen;
 
 bool decodable(const Seen& seen) { return seen.frame && seen.scan && (seen.quantisation || seen.lossless); }
 
+// A start-of-image marker followed by a segment that may open a picture.
+bool opensPicture(const std::uint8_t* bytes) {
+  return bytes[0] == kMarkerPrefix && bytes[1] == jpeg::startOfImage && bytes[2] == kMarkerPrefix &&
+         mayOpenPicture(bytes[3]) && bigEndian16(bytes + 4) >= 2;
+}
+
+// What a whole segment tells of the picture; false where it cannot stand
+// there (a frame header too short, a scan before any frame).
+bool noteSegment(Seen& seen, std::uint8_t marker, const std::uint8_t* body, std::size_t length) {
+  if (jpeg::isFrameHeader(marker)) {
+    if (length < 8) return false;
+    if (!seen.frame) {
+      seen.height = bigEndian16(body + 1);
+      seen.width = bigEndian16(body + 3);
+      seen.lossless = isLosslessFrame(marker);
+    }
+    seen.frame = true;
+  } else if (marker == jpeg::quantisationTables) {
+    seen.quantisation = true;
+  } else if (marker == jpeg::startOfScan) {
+    if (!seen.frame) return false;
+    seen.scan = true;
+  }
+  return true;
+}
+
 // All that decides how a walk goes on from a marker.
 std::uint64_t placeOf(std::uint64_t position, const Seen& seen) {
   return position << 4 | (seen.frame ? 1U : 0U) | (seen.lossless ? 2U : 0U) | (seen.quantisation ? 4U : 0U) |
@@ -100,10 +126,7 @@ WalkOutcome JpegWalk::walk(std::span<const std::uint8_t> span, bool final, JpegD
   };
   if (!seen_.opened) {
     if (start > end || end - start < 6) return final ? WalkOutcome::noPicture : WalkOutcome::needsMore;
-    if (bytes[start] != kMarkerPrefix || bytes[start + 1] != jpeg::startOfImage || bytes[start + 2] != kMarkerPrefix ||
-        !mayOpenPicture(bytes[start + 3]) || bigEndian16(bytes + start + 4) < 2) {
-      return WalkOutcome::noPicture;
-    }
+    if (!opensPicture(bytes + start)) return WalkOutcome::noPicture;
     seen_.opened = true;
     position_ = start + 2;
   }
@@ -149,20 +172,8 @@ WalkOutcome JpegWalk::walk(std::span<const std::uint8_t> span, bool final, JpegD
     const std::size_t length = bigEndian16(bytes + position);
     if (length < 2) return WalkOutcome::noPicture;
     if (end - position < length) return wantMore();
-    const std::uint8_t* body = bytes + position + 2;
-    if (jpeg::isFrameHeader(marker)) {
-      if (length < 8) return WalkOutcome::noPicture;
-      if (!seen_.frame) {
-        seen_.height = bigEndian16(body + 1);
-        seen_.width = bigEndian16(body + 3);
-        seen_.lossless = isLosslessFrame(marker);
-      }
-      seen_.frame = true;
-    } else if (marker == jpeg::quantisationTables) {
-      seen_.quantisation = true;
-    } else if (marker == jpeg::startOfScan) {
-      if (!seen_.frame) return WalkOutcome::noPicture;
-      seen_.scan = true;
+    if (!noteSegment(seen_, marker, bytes + position + 2, length)) return WalkOutcome::noPicture;
+    if (marker == jpeg::startOfScan) {
       position += length;
       if (!codedDataEnd(bytes, position, end)) {
         if (!final) {
