@@ -19,9 +19,14 @@ namespace {
 
 using testing::streamOf;
 
-// Exact, in 128 bits: what the split into whole samples and millionths
-// must equal.
-__extension__ using Wide = unsigned __int128;
+// frame × micros × rate / 10^6, exact, without 128-bit integers (which
+// 32-bit systems lack): frame × micros < 2^63, and with q, r its quotient
+// and remainder by 10^6 the floor is q × rate + r × rate / 10^6, each
+// product below 2^64 for rates up to 2^20.
+std::uint64_t exactSamples(std::uint64_t frame, std::uint64_t micros, std::uint64_t rate) {
+  const std::uint64_t time = frame * micros;
+  return time / 1000000 * rate + time % 1000000 * rate / 1000000;
+}
 
 TEST(AudioChunks, CountTheSamplesOfEveryFramesTimeExactly) {
   struct Case {
@@ -34,9 +39,9 @@ TEST(AudioChunks, CountTheSamplesOfEveryFramesTimeExactly) {
                             std::numeric_limits<std::int32_t>::max()}}) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.micros) + " us, frame " + std::to_string(c.frame));
     const AudioChunks chunks(AudioFormat{c.rate, 2}, c.micros);
-    const Wide exact = Wide{c.frame} * c.micros * c.rate / 1000000;
-    EXPECT_EQ(chunks.samplesBefore(c.frame), static_cast<std::uint64_t>(exact));
-    EXPECT_EQ(chunks.bytesBefore(c.frame), 4 * static_cast<std::uint64_t>(exact));
+    const std::uint64_t exact = exactSamples(c.frame, c.micros, c.rate);
+    EXPECT_EQ(chunks.samplesBefore(c.frame), exact);
+    EXPECT_EQ(chunks.bytesBefore(c.frame), 4 * exact);
     EXPECT_LE(chunks.bytesOf(c.frame), chunks.largestBytes());
   }
   // Below one sample a frame, some chunks are empty: 1 Hz at 25 frames a second.
