@@ -68,7 +68,15 @@ bool endsWith(std::string_view name, std::string_view ending) {
 std::vector<FoundPicture> findPictures(std::span<const std::uint8_t> bytes, bool allTypes) {
   std::vector<FoundPicture> found;
   for (const FoundJpeg& jpeg : findJpegs(bytes)) {
-    found.push_back({PictureType::jpeg, jpeg.offset, jpeg.length, jpeg.complete, jpeg.width, jpeg.height, {}, {}});
+    // A JPEG of these bytes stands inside them: its offset fits their size.
+    found.push_back({PictureType::jpeg,
+                     static_cast<std::size_t>(jpeg.offset),
+                     jpeg.length,
+                     jpeg.complete,
+                     jpeg.width,
+                     jpeg.height,
+                     {},
+                     {}});
   }
   if (!allTypes) return found;
   findEach(bytes, 0x89, walkPng, found);
