@@ -1,0 +1,53 @@
+# kestrio_tool_library(TOOL NAME MISSING
+#                      HEADER file FOLDER folder | MODULE pkg-config-module | PACKAGE name version target
+#                      WITH sources... [WITHOUT sources...] [DEFINE])
+# Builds TOOL with the sources WITH against the library where it is found,
+# with WITHOUT where not, saying MISSING; DEFINE gives TOOL
+# KESTRIO_HAVE_<NAME>, and KESTRIO_HAVE_<NAME> is set for the tests.
+function(kestrio_tool_library tool name missing)
+  cmake_parse_arguments(PARSE_ARGV 3 library "DEFINE" "HEADER;FOLDER;MODULE" "PACKAGE;WITH;WITHOUT")
+  set(found OFF)
+  if(library_HEADER)
+    # A header-only library is the same for every target: a cross build
+    # takes it from the host's FOLDER of /usr/include, that folder alone.
+    find_path(KESTRIO_${name}_INCLUDE_DIR ${library_HEADER} PATH_SUFFIXES ${library_FOLDER})
+    if(NOT KESTRIO_${name}_INCLUDE_DIR AND CMAKE_CROSSCOMPILING)
+      find_path(KESTRIO_${name}_INCLUDE_DIR ${library_HEADER} PATHS /usr/include/${library_FOLDER}
+                NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    endif()
+    if(KESTRIO_${name}_INCLUDE_DIR)
+      target_include_directories(${tool} SYSTEM PRIVATE ${KESTRIO_${name}_INCLUDE_DIR})
+      set(found ON)
+    endif()
+  elseif(library_MODULE)
+    # The build machine's .pc files describe its own libraries: a cross
+    # build uses pkg-config only where PKG_CONFIG_LIBDIR points at the target's.
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND AND (NOT CMAKE_CROSSCOMPILING OR DEFINED ENV{PKG_CONFIG_LIBDIR}))
+      pkg_check_modules(KESTRIO_${name} QUIET IMPORTED_TARGET ${library_MODULE})
+    endif()
+    if(KESTRIO_${name}_FOUND)
+      target_link_libraries(${tool} PRIVATE PkgConfig::KESTRIO_${name})
+      set(found ON)
+    endif()
+  elseif(library_PACKAGE)
+    list(GET library_PACKAGE 0 package)
+    list(GET library_PACKAGE 1 version)
+    list(GET library_PACKAGE 2 imported)
+    find_package(${package} ${version} QUIET GLOBAL)
+    if(${package}_FOUND)
+      target_link_libraries(${tool} PRIVATE ${imported})
+      set(found ON)
+    endif()
+  endif()
+  if(found)
+    target_sources(${tool} PRIVATE ${library_WITH})
+    if(library_DEFINE)
+      target_compile_definitions(${tool} PRIVATE KESTRIO_HAVE_${name})
+    endif()
+  else()
+    message(STATUS "${tool}: ${missing}")
+    target_sources(${tool} PRIVATE ${library_WITHOUT})
+  endif()
+  set(KESTRIO_HAVE_${name} ${found} PARENT_SCOPE)
+endfunction()
