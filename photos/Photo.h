@@ -9,8 +9,8 @@
 namespace kestrio::photos {
 
 // The kinds of photo told apart by their first bytes. HEIF, HEIC and AVIF
-// share one container and one decoder.
-enum class PhotoFormat { none, jpeg, png, webp, heif, tiff };
+// share one container and one decoder; GIF is read on Windows alone.
+enum class PhotoFormat { none, jpeg, png, webp, heif, tiff, gif };
 
 // The colour put behind a photo's transparent parts.
 struct BackgroundColour {

@@ -32,6 +32,7 @@ PhotoFormat photoFormatOf(std::span<const std::uint8_t> bytes) {
       startsWith(bytes, 0, std::string_view("II+\0", 4)) || startsWith(bytes, 0, std::string_view("MM\0+", 4))) {
     return PhotoFormat::tiff;
   }
+  if (startsWith(bytes, 0, "GIF87a") || startsWith(bytes, 0, "GIF89a")) return PhotoFormat::gif;
   return PhotoFormat::none;
 }
 
@@ -42,6 +43,7 @@ const char* photoFormatName(PhotoFormat format) {
     case PhotoFormat::webp: return "WebP";
     case PhotoFormat::heif: return "HEIF";
     case PhotoFormat::tiff: return "TIFF";
+    case PhotoFormat::gif: return "GIF";
     case PhotoFormat::none: break;
   }
   return "photo";

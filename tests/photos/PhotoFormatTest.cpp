@@ -40,6 +40,9 @@ TEST(PhotoFormat, IsToldByTheFirstBytes) {
       {"II*\0\x08\0\0\0"sv, PhotoFormat::tiff},
       {"MM\0*\0\0\0\x08"sv, PhotoFormat::tiff},
       {"II+\0\x08\0\0\0"sv, PhotoFormat::tiff},
+      {"GIF89a\x01\0\x01\0"sv, PhotoFormat::gif},
+      {"GIF87a\x01\0\x01\0"sv, PhotoFormat::gif},
+      {"GIF88a\x01\0\x01\0"sv, PhotoFormat::none},
       {"BM\x36\0\0\0"sv, PhotoFormat::none},  // the BMP reader's
       {""sv, PhotoFormat::none},
   };
