@@ -123,7 +123,8 @@ CR LF counts as ending in LF); nothing is trimmed; a line of 999 bytes or
 more is split into entries of at most 999 bytes, the line feed counted (a
 line of exactly 999 bytes is followed by a blank entry; a warning names it).
 Images: each entry is known by its content. Photos (JPEG, PNG, WebP, HEIF,
-TIFF: --version says which this build reads) stand upright as their Exif
+TIFF, on Windows GIF too through Windows Imaging Component: --version says
+which this build reads) stand upright as their Exif
 orientation says, in sRGB. BMP files of 1, 4, 8, 16, 24 or 32 bits per pixel,
 uncompressed or 16-bit with bit-field masks, stored bottom row first. An
 entry that cannot be
@@ -230,6 +231,8 @@ void printPhotoFormats() {
   std::string formats;
   for (const std::string& format : kestrio::photos::readablePhotoFormats())
     formats += (formats.empty() ? "" : ", ") + format;
+  if (const char* origin = kestrio::photos::photoDecodersOrigin(); origin != nullptr && !formats.empty())
+    formats.append(" ").append(origin);
   std::printf("photos: %s\n", formats.empty() ? "none (built without the decoding libraries)" : formats.c_str());
 }
 
@@ -338,7 +341,12 @@ Stop parseArguments(Options& o, int argc, char** argv) {
     return usageError("--length-from-audio sets the holds; give it without --hold, --in-between and --timeline");
 #ifndef KESTRIO_HAVE_AUDIO
   if (o.audio)
+#  ifdef _WIN32
+    return usageError(
+        "--audio is not available: bmp2avi reads music on Linux alone (no libsndfile in this Windows build)");
+#  else
     return usageError("--audio is not available: this bmp2avi was built without libsndfile (Debian's libsndfile1-dev)");
+#  endif
 #endif
 #ifndef KESTRIO_HAVE_FIT
   if (o.fit || o.fill || o.panZoom)

@@ -20,6 +20,9 @@ using Decoder = DecodedPixels (*)(std::span<const std::uint8_t>, const PhotoRequ
 
 // The decoder this build has for a format, or none.
 Decoder decoderFor(PhotoFormat format) {
+#if KESTRIO_PHOTOS_WIC
+  if (format != PhotoFormat::none) return decodeWic;
+#endif
   switch (format) {
 #if KESTRIO_PHOTOS_JPEG
     case PhotoFormat::jpeg: return decodeJpeg;
@@ -98,9 +101,12 @@ PhotoRead readPhoto(const char* path, const PhotoRequest& request) {
 
 std::vector<std::string> readablePhotoFormats() {
   std::vector<std::string> formats;
-  for (const PhotoFormat format :
-       {PhotoFormat::jpeg, PhotoFormat::png, PhotoFormat::webp, PhotoFormat::heif, PhotoFormat::tiff}) {
+  for (const PhotoFormat format : {PhotoFormat::jpeg, PhotoFormat::png, PhotoFormat::webp, PhotoFormat::heif,
+                                   PhotoFormat::tiff, PhotoFormat::gif}) {
     if (decoderFor(format) == nullptr) continue;
+#if KESTRIO_PHOTOS_WIC
+    if (!wicReads(format)) continue;
+#endif
 #if KESTRIO_PHOTOS_HEIF
     // libheif reads each coding through a plugin of its own.
     if (format == PhotoFormat::heif) {
@@ -112,6 +118,14 @@ std::vector<std::string> readablePhotoFormats() {
     formats.emplace_back(photoFormatName(format));
   }
   return formats;
+}
+
+const char* photoDecodersOrigin() {
+#if KESTRIO_PHOTOS_WIC
+  return "through Windows Imaging Component";
+#else
+  return nullptr;
+#endif
 }
 
 }  // namespace kestrio::photos

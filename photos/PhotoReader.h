@@ -30,5 +30,8 @@ const char* photoFormatName(PhotoFormat format);
 // What this build reads, for --version: the formats whose decoder it was
 // built with ("HEIC" and "AVIF" where libheif has a decoder for each).
 std::vector<std::string> readablePhotoFormats();
+// Where those decoders come from when it is not the libraries named in the
+// build ("through Windows Imaging Component"), or null.
+const char* photoDecodersOrigin();
 
 }  // namespace kestrio::photos

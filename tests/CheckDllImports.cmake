@@ -1,13 +1,14 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when the DLL LIBRARY imports from a DLL that Windows does not ship
 # (a MinGW runtime such as libstdc++-6.dll or libwinpthread-1.dll): hosts get
-# the DLL alone. OBJDUMP reads its import table.
+# the DLL alone. OBJDUMP reads its import table; ALSO names system DLLs
+# beyond kernel32 and msvcrt that it may import.
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
 endif()
 string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${headers}")
-set(system kernel32.dll msvcrt.dll)
+set(system kernel32.dll msvcrt.dll ${ALSO})
 set(foreign "")
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^DLL Name: " "" dll "${line}")
