@@ -119,6 +119,12 @@ else:
 path = os.path.join(folder, "alpha.png")
 scene(alpha=True).save(path)
 made.append(("alpha.png", "PNG", Image.open(path)))
+# PNG turned a quarter the other way by the Orientation of its eXIf chunk.
+path = os.path.join(folder, "turned.png")
+exif = Image.Exif()
+exif[0x0112] = 8
+scene().save(path, exif=exif)
+made.append(("turned.png", "PNG", ImageOps.exif_transpose(Image.open(path))))
 # WebP from cwebp, lossless.
 path, missing = make("web.webp", ["cwebp"])
 if not missing:
@@ -137,6 +143,10 @@ else:
 path = os.path.join(folder, "scan.tif")
 scene().save(path, "TIFF", compression="tiff_adobe_deflate")
 made.append(("scan.tif", "TIFF", Image.open(path)))
+# GIF, in a palette of its own, from Pillow; read on Windows alone.
+path = os.path.join(folder, "drawn.gif")
+scene().convert("P", palette=Image.ADAPTIVE).save(path)
+made.append(("drawn.gif", "GIF", Image.open(path)))
 
 for name, format_name, upright in made:
     with open(os.path.join(folder, name + ".frame"), "wb") as out:
