@@ -3,8 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # imaging component reads (a JPEG turned by Exif Orientation 6, a PNG with
 # alpha, a PNG turned by its eXIf chunk, a TIFF, a GIF), made on the host by the producers of the Linux
 # tests, and fails unless each fitted frame is Pillow's within the Linux
-# tests' tolerance, and --pan-zoom gives the same bytes on one thread and
-# three.
+# tests' tolerance, --pan-zoom gives the same bytes on one thread and
+# three, and a photo declaring too many pixels is refused.
 #   -DEMULATOR=...  -DBMP2AVI=...  -DPYTHON=...  -DPHOTOS=... (make_slideshow_photos.py)
 #   -DCOMPARE=... (compare_slideshow_frames.py)  -DWORK=...
 file(REMOVE_RECURSE "${WORK}")
@@ -52,5 +52,16 @@ foreach(threads 1 3)
 endforeach()
 if(NOT pan1 STREQUAL pan3)
   message(FATAL_ERROR "--pan-zoom gave other bytes on three threads than on one")
+endif()
+# A photo whose header declares more pixels than allowed is refused before
+# anything is allocated for it.
+execute_process(COMMAND ${PYTHON} ${PHOTOS} --vast "${WORK}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_slideshow_photos.py --vast failed")
+endif()
+execute_process(COMMAND ${EMULATOR} ${BMP2AVI} -o vast.avi alpha.png vast.tif WORKING_DIRECTORY "${WORK}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT errors MATCHES "\"vast.tif\" cannot be read as a TIFF: its declared size of 30000 x 30000")
+  message(FATAL_ERROR "bmp2avi ended with ${status} on a vast TIFF: ${output}${errors}")
 endif()
 message(STATUS "bmp2avi.exe read every photo upright, in its colours")

@@ -5,6 +5,8 @@
 #   make_slideshow_photos.py --solid FOLDER RRGGBB...  s0.png ... (8 x 8)
 #   make_slideshow_photos.py --large FOLDER COUNT   COUNT copies of a
 #                                                   1200 x 900 photo
+#   make_slideshow_photos.py --vast FOLDER          vast.tif, one pixel that
+#                                                   declares 30000 x 30000
 # Writes FOLDER/NAME (the photo) and FOLDER/NAME.frame (Pillow's frame in
 # the AVI frame layout: blue, green, red, the bottom row first, rows padded
 # to 4 bytes), and prints "NAME FORMAT" for each photo made, or "skipped
@@ -43,6 +45,21 @@ if sys.argv[1] == "--large":
     patterned(1200, 900, 1, False).save(first, compress_level=1)
     for k in range(1, int(sys.argv[3])):
         shutil.copyfile(first, os.path.join(sys.argv[2], "large%d.png" % k))
+    sys.exit(0)
+
+if sys.argv[1] == "--vast":
+    path = os.path.join(sys.argv[2], "vast.tif")
+    Image.new("RGB", (1, 1)).save(path)
+    with open(path, "r+b") as tiff:
+        data = bytearray(tiff.read())
+        directory = int.from_bytes(data[4:8], "little")
+        for k in range(int.from_bytes(data[directory:directory + 2], "little")):
+            entry = directory + 2 + 12 * k
+            if int.from_bytes(data[entry:entry + 2], "little") in (256, 257):  # width, height
+                size = 2 if int.from_bytes(data[entry + 2:entry + 4], "little") == 3 else 4
+                data[entry + 8:entry + 8 + size] = (30000).to_bytes(size, "little")
+        tiff.seek(0)
+        tiff.write(data)
     sys.exit(0)
 
 folder, frame_w, frame_h, mode, background = sys.argv[1:6]
