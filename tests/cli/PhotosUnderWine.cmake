@@ -3,10 +3,11 @@ cmake_minimum_required(VERSION 3.25)
 # imaging component reads (a JPEG turned by Exif Orientation 6, a PNG with
 # alpha, a PNG turned by its eXIf chunk, a TIFF, a GIF), made on the host by the producers of the Linux
 # tests, and fails unless each fitted frame is Pillow's within the Linux
-# tests' tolerance, --pan-zoom gives the same bytes on one thread and
+# tests' tolerance and, where a Linux build is at hand, the Linux tool's
+# within a level or two, --pan-zoom gives the same bytes on one thread and
 # three, and a photo declaring too many pixels is refused.
 #   -DEMULATOR=...  -DBMP2AVI=...  -DPYTHON=...  -DPHOTOS=... (make_slideshow_photos.py)
-#   -DCOMPARE=... (compare_slideshow_frames.py)  -DWORK=...
+#   -DCOMPARE=... (compare_slideshow_frames.py)  -DLINUX_BMP2AVI=...  -DWORK=...
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND ${PYTHON} -c "import PIL" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
@@ -44,6 +45,30 @@ execute_process(COMMAND ${PYTHON} ${COMPARE} show.avi 96 72 3.0 ${photos} WORKIN
 message(STATUS "mean differences from Pillow's frames:\n${compared}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the frames are not the photos as Pillow shows them: ${compared}${errors}")
+endif()
+
+# The Linux tool's frames of the photos it reads (GIF is Windows' alone),
+# where a build of it is at hand: the decoders differ by a level or two.
+set(linux_reads "")
+if(EXISTS "${LINUX_BMP2AVI}")
+  execute_process(COMMAND ${LINUX_BMP2AVI} --version OUTPUT_VARIABLE linux_reads ERROR_QUIET)
+endif()
+if(linux_reads MATCHES "photos: JPEG, PNG, .*TIFF")
+  list(REMOVE_ITEM photos drawn.gif)
+  run_bmp2avi(--fit --size 96x72 --background "#204060" -o common.avi ${photos})
+  execute_process(COMMAND ${LINUX_BMP2AVI} --fit --size 96x72 --background "#204060" -o linux.avi ${photos}
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR errors MATCHES "warning")
+    message(FATAL_ERROR "the Linux bmp2avi ended with ${status}: ${output}${errors}")
+  endif()
+  execute_process(COMMAND ${PYTHON} ${COMPARE} --against linux.avi common.avi 96 72 0.5 ${photos}
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status OUTPUT_VARIABLE compared ERROR_VARIABLE errors)
+  message(STATUS "mean differences from the Linux tool's frames:\n${compared}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the frames are not the Linux tool's: ${compared}${errors}")
+  endif()
+else()
+  message(STATUS "no Linux bmp2avi reading JPEG, PNG and TIFF at \"${LINUX_BMP2AVI}\": compared with Pillow's frames alone")
 endif()
 
 foreach(threads 1 3)

@@ -1,12 +1,17 @@
 # Compares each frame of a slideshow with the frame Pillow gives its photo
-# (make_slideshow_photos.py's NAME.frame), and fails where the mean
-# difference reaches TOLERANCE, or where the photos are such that a turn,
-# a mirror or a colour swap would not reach it.
-#   compare_slideshow_frames.py AVI WIDTH HEIGHT TOLERANCE PHOTO...
+# (make_slideshow_photos.py's NAME.frame), or with the same frame of
+# another slideshow of the same photos (--against, another build's), and
+# fails where the mean difference reaches TOLERANCE, or where the photos are
+# such that a turn, a mirror or a colour swap would not reach it.
+#   compare_slideshow_frames.py [--against OTHER_AVI] AVI WIDTH HEIGHT TOLERANCE PHOTO...
 import sys
 
-avi_path, width, height, tolerance = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
-photos = sys.argv[5:]
+arguments = sys.argv[1:]
+against = None
+if arguments[0] == "--against":
+    against, arguments = arguments[1], arguments[2:]
+avi_path, width, height, tolerance = arguments[0], int(arguments[1]), int(arguments[2]), float(arguments[3])
+photos = arguments[4:]
 row = (3 * width + 3) // 4 * 4
 size = row * height
 
@@ -50,12 +55,17 @@ def swapped(frame):
     return bytes(out)
 
 
-shown = frames(open(avi_path, "rb").read())
-if len(shown) != len(photos):
-    sys.exit("%s holds %d frames, not %d" % (avi_path, len(shown), len(photos)))
+def frames_of(path):
+    found = frames(open(path, "rb").read())
+    if len(found) != len(photos):
+        sys.exit("%s holds %d frames, not %d" % (path, len(found), len(photos)))
+    return found
+
+
+shown = frames_of(avi_path)
+references = frames_of(against) if against else [open(photo + ".frame", "rb").read() for photo in photos]
 failed = False
-for photo, frame in zip(photos, shown):
-    expected = open(photo + ".frame", "rb").read()
+for photo, frame, expected in zip(photos, shown, references):
     difference = mean_difference(frame, expected)
     print("%s: %.2f" % (photo, difference))
     failed |= difference >= tolerance
