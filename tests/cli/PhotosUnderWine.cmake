@@ -39,6 +39,10 @@ function(run_bmp2avi)
   endif()
 endfunction()
 
+execute_process(COMMAND ${EMULATOR} ${BMP2AVI} --version OUTPUT_VARIABLE version ERROR_VARIABLE errors)
+if(NOT version MATCHES "\nphotos: JPEG, PNG, [^\n]*TIFF, GIF through Windows Imaging Component\n")
+  message(FATAL_ERROR "bmp2avi --version does not name the formats it reads through WIC: ${version}${errors}")
+endif()
 run_bmp2avi(--fit --size 96x72 --background "#204060" -o show.avi ${photos})
 execute_process(COMMAND ${PYTHON} ${COMPARE} show.avi 96 72 3.0 ${photos} WORKING_DIRECTORY "${WORK}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE compared ERROR_VARIABLE errors)
