@@ -28,7 +28,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::deflated;
-using testing::DeflateWrapping;
 
 void append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 void little(Bytes& to, std::uint32_t value, int bytes) {
@@ -54,7 +53,7 @@ Bytes smallPng() {
   big32(header, 2);
   append(header, {8, 0, 0, 0, 0});  // 8-bit grey, deflate, no interlace
   pngChunk(png, "IHDR", header);
-  pngChunk(png, "IDAT", deflated(Bytes{0, 10, 20, 30, 0, 40, 50, 60}, DeflateWrapping::zlib));
+  pngChunk(png, "IDAT", deflated(Bytes{0, 10, 20, 30, 0, 40, 50, 60}, testing::DeflateWrapping::zlib));
   pngChunk(png, "IEND", {});
   return png;
 }
@@ -131,7 +130,7 @@ Bytes bitmapBlip(std::uint16_t instance, std::uint16_t type, const Bytes& pictur
 
 // A metafile BLIP: one UID, the metafile header, the metafile deflated.
 Bytes metafileBlip(std::uint16_t instance, std::uint16_t type, const Bytes& metafile) {
-  const Bytes packed = deflated(metafile, DeflateWrapping::zlib);
+  const Bytes packed = deflated(metafile, testing::DeflateWrapping::zlib);
   Bytes data(16, 0xCD);
   little(data, static_cast<std::uint32_t>(metafile.size()), 4);
   for (const std::uint32_t bound : {0u, 0u, 1000u, 500u}) little(data, bound, 4);  // rcBounds
@@ -201,7 +200,7 @@ std::vector<FormatCase> formatCases() {
       {"Bmp", *bmpOfDib(smallDib()), [](const Bytes& bytes) { return checkBmp(bytes); }, 2, 2},
       {"Codestream", smallCodestream(), [](const Bytes& bytes) { return walkJpeg2000(bytes); }, 4, 3},
       {"Jp2", jp2Of(smallCodestream()), [](const Bytes& bytes) { return walkJpeg2000(bytes); }, 4, 3},
-      {"Emz", deflated(smallEmf(), DeflateWrapping::gzip),
+      {"Emz", deflated(smallEmf(), testing::DeflateWrapping::gzip),
        [](const Bytes& bytes) { return wholePicture(bytes, "word/media/image1.EMZ"); }, 100, 50},
   };
 }
