@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -15,6 +14,7 @@
 #include "conversion/Conversion.h"
 #include "conversion/ImageList.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/MemoryFile.h"
 #include "tests/support/AviWalker.h"
 
 namespace {
@@ -52,22 +52,6 @@ std::unique_ptr<kestrio::ByteSource> openPart(const std::vector<Bytes>& parts, c
   return std::make_unique<MissingFile>();
 }
 
-// What a conversion writes into memory, released on every path.
-struct MemoryOutput {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&bytes, &size);
-  ~MemoryOutput() {
-    if (stream != nullptr) std::fclose(stream);
-    std::free(bytes);
-  }
-  std::vector<std::uint8_t> closed() {
-    require(std::fclose(stream) == 0, "the memory output closes");
-    stream = nullptr;
-    return {bytes, bytes + size};
-  }
-};
-
 // Walks the written file as a player would: every size it states agrees
 // with its chunks, and with the call and the list.
 void checkWrittenFile(const std::vector<std::uint8_t>& file, const kestrio::ConversionOutcome& outcome,
@@ -101,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(listStream);
   require(entries.has_value(), "a list in memory reads");
 
-  MemoryOutput output;
-  require(output.stream != nullptr, "the memory output opens");
+  kestrio::fuzzing::MemoryFile output;
+  require(output.file != nullptr, "the memory output opens");
   kestrio::ConversionRequest request;
   request.frameRateHundredths = static_cast<std::int8_t>(data[0]);
   request.inBetweenCount = static_cast<std::int8_t>(data[1]) % 5;
   kestrio::ToolPolicies policies;
   policies.imageNames = &*entries;
-  policies.aviStream = output.stream;
+  policies.aviStream = output.file;
   policies.openImage = [&parts](const std::string& name) { return openPart(parts, name); };
   const kestrio::ConversionOutcome outcome = kestrio::convertImageList(request, policies);
 

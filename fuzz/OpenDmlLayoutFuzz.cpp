@@ -4,28 +4,14 @@
 // every segment within the limit, every index entry inside its segment and
 // pointing at a frame, the frames where the plan put them.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "conversion/OpenDmlLayout.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/MemoryFile.h"
 #include "tests/support/AviWalker.h"
 
 using kestrio::fuzzing::require;
-
-namespace {
-
-struct MemoryFile {
-  char* bytes = nullptr;
-  std::size_t size = 0;
-  std::FILE* file = open_memstream(&bytes, &size);
-  ~MemoryFile() {
-    if (file) std::fclose(file);
-    std::free(bytes);
-  }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
@@ -43,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto layout = kestrio::OpenDmlLayout::plan(p, segmentLimit);
   if (!layout) return 0;
   require(layout->segmentCount() >= 1, "a layout has a segment");
-  MemoryFile memory;
+  kestrio::fuzzing::MemoryFile memory;
   require(memory.file != nullptr, "a memory file opens");
   {
     kestrio::AviOutput out(memory.file, 4096);

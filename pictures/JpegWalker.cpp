@@ -131,16 +131,19 @@ WalkOutcome JpegWalk::walk(std::span<const std::uint8_t> span, bool final, JpegD
     position_ = start + 2;
   }
   std::size_t& position = position_;
-  if (inScan_) {
+  // Past the coded data at `position`, to the end of the bytes where they
+  // are final; false where its end is still to come.
+  const auto passScan = [&]() {
     inScan_ = false;
-    if (!codedDataEnd(bytes, position, end)) {
-      if (!final) {
-        inScan_ = true;
-        return WalkOutcome::needsMore;
-      }
-      position = end;
+    if (codedDataEnd(bytes, position, end)) return true;
+    if (!final) {
+      inScan_ = true;
+      return false;
     }
-  }
+    position = end;
+    return true;
+  };
+  if (inScan_ && !passScan()) return WalkOutcome::needsMore;
   for (;;) {
     if (deadEnds != nullptr) {
       const std::uint64_t place = placeOf(origin_ + position, seen_);
@@ -175,13 +178,7 @@ WalkOutcome JpegWalk::walk(std::span<const std::uint8_t> span, bool final, JpegD
     if (!noteSegment(seen_, marker, bytes + position + 2, length)) return WalkOutcome::noPicture;
     if (marker == jpeg::startOfScan) {
       position += length;
-      if (!codedDataEnd(bytes, position, end)) {
-        if (!final) {
-          inScan_ = true;
-          return WalkOutcome::needsMore;
-        }
-        position = end;
-      }
+      if (!passScan()) return WalkOutcome::needsMore;
       continue;
     }
     position += length;

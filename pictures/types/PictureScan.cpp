@@ -1,7 +1,5 @@
 #include "pictures/types/PictureScan.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +7,7 @@
 #include "pictures/office/OfficeArtBlip.h"
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/GifWalker.h"
+#include "pictures/types/Inflated.h"
 #include "pictures/types/Jpeg2000Walker.h"
 #include "pictures/types/LibTiffCheck.h"
 #include "pictures/types/MetafileWalker.h"
@@ -34,27 +33,6 @@ void findEach(std::span<const std::uint8_t> bytes, std::uint8_t first, Walk walk
     position = picture ? at + std::max<std::size_t>(picture->length, 1) : at + 1;
     if (picture) found.push_back(std::move(*picture));
   }
-}
-
-// A gzip member inflated, or nothing when it breaks or grows too large.
-std::optional<std::vector<std::uint8_t>> gunzipped(std::span<const std::uint8_t> bytes) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 0xFFFFFFFFu));
-  std::vector<std::uint8_t> out;
-  int status = Z_OK;
-  while (status == Z_OK && out.size() < kLargestInflated) {
-    const std::size_t done = out.size();
-    out.resize(done + std::min<std::size_t>(1 << 20, kLargestInflated - done));
-    stream.next_out = out.data() + done;
-    stream.avail_out = static_cast<uInt>(out.size() - done);
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.resize(out.size() - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
 }
 
 bool endsWith(std::string_view name, std::string_view ending) {
@@ -97,12 +75,12 @@ bool allTypesBuilt() { return true; }
 
 std::optional<FoundPicture> wholePicture(std::span<const std::uint8_t> bytes, std::string_view name) {
   if (endsWith(name, ".emz") || endsWith(name, ".wmz")) {
-    auto file = gunzipped(bytes);
-    if (!file) return std::nullopt;
-    auto found = endsWith(name, ".emz") ? walkEmf(*file) : walkWmf(*file);
+    Inflation file = inflated(bytes, DeflateWrapping::gzip, kLargestInflated);
+    if (!file.ended) return std::nullopt;
+    auto found = endsWith(name, ".emz") ? walkEmf(file.bytes) : walkWmf(file.bytes);
     if (!found) return std::nullopt;
     found->length = bytes.size();
-    found->made = std::move(*file);
+    found->made = std::move(file.bytes);
     return found;
   }
   for (const auto check : {checkTiff, checkBmp, walkEmf, walkWmf, walkJpeg2000, checkSvg}) {

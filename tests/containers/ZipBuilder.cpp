@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <stdexcept>
+#include "tests/support/Deflated.h"
 
 namespace kestrio::testing {
 
@@ -64,20 +64,7 @@ BuiltMember deflatedMember(std::string name, Bytes bytes) {
 }
 
 Bytes rawDeflate(std::span<const std::uint8_t> bytes) {
-  z_stream stream{};
-  if (deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("deflateInit2");
-  }
-  Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw std::runtime_error("deflate");
-  return out;
+  return deflated(bytes, DeflateWrapping::raw, Z_BEST_COMPRESSION, 9);  // zlib's largest memory level
 }
 
 std::uint32_t crcOf(std::span<const std::uint8_t> bytes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "extract/Extraction.h"
+#include "tests/pictures/DocumentTestName.h"
 #include "tests/pictures/SamplePictures.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
@@ -106,11 +107,8 @@ TEST_P(DocumentPicturesTest, ToEndWritesTheLibrarysFiles) {
   EXPECT_EQ(picturesIn(tool.path()), picturesIn(library.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(LibreOffice, DocumentPicturesTest, ::testing::ValuesIn(kDocuments), [](const auto& info) {
-  std::string name = info.param.name;
-  std::replace(name.begin(), name.end(), '.', '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(LibreOffice, DocumentPicturesTest, ::testing::ValuesIn(kDocuments),
+                         testing::DocumentTestName());
 
 }  // namespace
 }  // namespace kestrio

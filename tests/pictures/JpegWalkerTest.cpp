@@ -12,18 +12,13 @@
 #include <vector>
 
 #include "tests/pictures/JpegSegments.h"
+#include "tests/support/ExtractTestSupport.h"
 
 namespace kestrio::pictures {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes joined(std::initializer_list<Bytes> pieces) {
-  Bytes all;
-  for (const Bytes& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
-  return all;
-}
-
+using testing::joined;
 using testing::marker;
 using testing::segment;
 

@@ -21,11 +21,13 @@
 #include "pictures/types/PictureScan.h"
 #include "pictures/types/PngWalker.h"
 #include "pictures/types/TiffWalker.h"
+#include "tests/support/Deflated.h"
 
 namespace kestrio::pictures {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::deflated;
 
 void append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
 void little(Bytes& to, std::uint32_t value, int bytes) {
@@ -33,14 +35,6 @@ void little(Bytes& to, std::uint32_t value, int bytes) {
 }
 void big32(Bytes& to, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) to.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-Bytes deflated(const Bytes& bytes) {
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  Bytes out(size);
-  EXPECT_EQ(compress(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size())), Z_OK);
-  out.resize(size);
-  return out;
 }
 
 void pngChunk(Bytes& png, const char* type, const Bytes& data) {
@@ -59,7 +53,7 @@ Bytes smallPng() {
   big32(header, 2);
   append(header, {8, 0, 0, 0, 0});  // 8-bit grey, deflate, no interlace
   pngChunk(png, "IHDR", header);
-  pngChunk(png, "IDAT", deflated({0, 10, 20, 30, 0, 40, 50, 60}));
+  pngChunk(png, "IDAT", deflated(Bytes{0, 10, 20, 30, 0, 40, 50, 60}, testing::DeflateWrapping::zlib));
   pngChunk(png, "IEND", {});
   return png;
 }
@@ -136,7 +130,7 @@ Bytes bitmapBlip(std::uint16_t instance, std::uint16_t type, const Bytes& pictur
 
 // A metafile BLIP: one UID, the metafile header, the metafile deflated.
 Bytes metafileBlip(std::uint16_t instance, std::uint16_t type, const Bytes& metafile) {
-  const Bytes packed = deflated(metafile);
+  const Bytes packed = deflated(metafile, testing::DeflateWrapping::zlib);
   Bytes data(16, 0xCD);
   little(data, static_cast<std::uint32_t>(metafile.size()), 4);
   for (const std::uint32_t bound : {0u, 0u, 1000u, 500u}) little(data, bound, 4);  // rcBounds
@@ -149,20 +143,6 @@ Bytes metafileBlip(std::uint16_t instance, std::uint16_t type, const Bytes& meta
   Bytes blip = recordHeader(instance, type, static_cast<std::uint32_t>(data.size()));
   append(blip, data);
   return blip;
-}
-
-Bytes gzipped(const Bytes& bytes) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32);
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
 }
 
 void big16(Bytes& to, std::uint16_t value) {
@@ -220,8 +200,8 @@ std::vector<FormatCase> formatCases() {
       {"Bmp", *bmpOfDib(smallDib()), [](const Bytes& bytes) { return checkBmp(bytes); }, 2, 2},
       {"Codestream", smallCodestream(), [](const Bytes& bytes) { return walkJpeg2000(bytes); }, 4, 3},
       {"Jp2", jp2Of(smallCodestream()), [](const Bytes& bytes) { return walkJpeg2000(bytes); }, 4, 3},
-      {"Emz", gzipped(smallEmf()), [](const Bytes& bytes) { return wholePicture(bytes, "word/media/image1.EMZ"); }, 100,
-       50},
+      {"Emz", deflated(smallEmf(), testing::DeflateWrapping::gzip),
+       [](const Bytes& bytes) { return wholePicture(bytes, "word/media/image1.EMZ"); }, 100, 50},
   };
 }
 

@@ -16,6 +16,7 @@
 #  include <nlohmann/json.hpp>
 #endif
 
+#include "tests/pictures/DocumentTestName.h"
 #include "tests/pictures/SamplePictures.h"
 #include "tests/support/BmpFileWriter.h"
 #include "tests/support/ExtractTestSupport.h"
@@ -212,11 +213,8 @@ TEST_F(TypedPicturesTest, RawBytesHaveNoSourceAndNoSlides) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(LibreOffice, PictureTypesTest, ::testing::ValuesIn(kTypedDocuments), [](const auto& info) {
-  std::string name = info.param.name;
-  std::replace(name.begin(), name.end(), '.', '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(LibreOffice, PictureTypesTest, ::testing::ValuesIn(kTypedDocuments),
+                         testing::DocumentTestName());
 
 }  // namespace
 }  // namespace kestrio
