@@ -62,18 +62,22 @@ PanZoomView::PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, s
       threads_(threads) {}
 
 void PanZoomView::paintBars(std::uint8_t* frame, std::size_t stride) const {
-  const auto paint = [this](std::uint8_t* from, std::uint8_t* to) {
-    for (; from < to; from += 3) std::copy_n(picture_.bars, 3, from);
-  };
+  // One row of the colour, copied whole: three bytes at a time would cost
+  // as much as resampling a tenth of the frame.
+  std::vector<std::uint8_t> row(stride);
+  for (std::size_t at = 0; at < stride; at += 3) std::copy_n(picture_.bars, 3, row.data() + at);
+  const auto paint = [&row](std::uint8_t* from, std::size_t bytes) { std::copy_n(row.data(), bytes, from); };
   const std::size_t below = stride * static_cast<std::size_t>(area_.bottom);
   const std::size_t above = stride * static_cast<std::size_t>(area_.bottom + area_.size.height);
-  paint(frame, frame + below);
-  paint(frame + above, frame + stride * static_cast<std::size_t>(frame_.height));
+  for (std::size_t at = 0; at < below; at += stride) paint(frame + at, stride);
+  for (std::size_t at = above; at < stride * static_cast<std::size_t>(frame_.height); at += stride) {
+    paint(frame + at, stride);
+  }
   const std::size_t left = 3 * static_cast<std::size_t>(area_.left);
   const std::size_t right = left + 3 * static_cast<std::size_t>(area_.size.width);
-  for (std::size_t row = below; row < above; row += stride) {
-    paint(frame + row, frame + row + left);
-    paint(frame + row + right, frame + row + stride);
+  for (std::size_t at = below; at < above; at += stride) {
+    paint(frame + at, left);
+    paint(frame + at + right, stride - right);
   }
 }
 
