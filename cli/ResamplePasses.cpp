@@ -101,13 +101,18 @@ __attribute__((target("avx2"))) void downAvx2(const std::int16_t* weights, std::
   downPlain(weights, taps, pixels + i, rowBytes, span - i, between + i);
 }
 
-// A pixel's blue, green and red sums (and a spare lane) rounded to levels.
-__attribute__((target("sse2"))) inline void storeLevels(__m128i sum, std::uint8_t* target) {
-  __m128i levels = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (kAcrossShift - 1))), kAcrossShift);
-  levels = _mm_packs_epi32(levels, levels);
-  levels = _mm_packus_epi16(levels, levels);
-  const std::int32_t bytes = _mm_cvtsi128_si32(levels);
-  std::memcpy(target, &bytes, 3);
+// Sums of blue, green, red and a spare lane, rounded to levels, clamped,
+// and packed into the low bytes.
+__attribute__((target("sse2"))) inline __m128i levelsOf(__m128i sums) {
+  const __m128i levels = _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(1 << (kAcrossShift - 1))), kAcrossShift);
+  return _mm_packus_epi16(_mm_packs_epi32(levels, levels), levels);
+}
+
+// A pixel's levels; four bytes where a pixel follows, to be overwritten by
+// it, as one store is cheaper than two.
+__attribute__((target("sse2"))) inline void storeLevels(__m128i sums, std::uint8_t* target, bool last) {
+  const std::int32_t bytes = _mm_cvtsi128_si32(levelsOf(sums));
+  std::memcpy(target, &bytes, last ? 3 : 4);
 }
 
 // One pixel's sums, two taps a multiply-add: the two pixels' channels
@@ -134,7 +139,7 @@ struct AcrossSse2 {
                                                   const std::int16_t* between, std::uint8_t* target) {
     for (std::int32_t x = 0; x < width; ++x) {
       storeLevels(pixelSums<kTaps>(weights + taps * static_cast<std::size_t>(x), taps, between + starts[x]),
-                  target + 3 * x);
+                  target + 3 * x, x + 1 == width);
     }
   }
 };
@@ -163,12 +168,22 @@ struct AcrossAvx2 {
                                                      _mm_set1_epi32(weightPair(w + count + k)), 1);
         sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(pixels, sideBySide), pair));
       }
-      storeLevels(_mm256_castsi256_si128(sum), target + 3 * x);
-      storeLevels(_mm256_extracti128_si256(sum, 1), target + 3 * x + 3);
+      // Both pixels' levels in six bytes, eight stored where a pixel follows.
+      const __m128i levels =
+          _mm_unpacklo_epi32(levelsOf(_mm256_castsi256_si128(sum)), levelsOf(_mm256_extracti128_si256(sum, 1)));
+      const __m128i packed =
+          _mm_shuffle_epi8(levels, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1));
+      if (x + 2 < width) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 3 * x), packed);
+      } else {
+        std::uint8_t bytes[8];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), packed);
+        std::memcpy(target + 3 * x, bytes, 6);
+      }
     }
     if (x < width) {
       storeLevels(pixelSums<kTaps>(weights + count * static_cast<std::size_t>(x), count, between + starts[x]),
-                  target + 3 * x);
+                  target + 3 * x, true);
     }
   }
 };
