@@ -16,9 +16,11 @@ double placeFraction(std::uint64_t value) {
   return static_cast<double>(value >> 11) * 0x1.0p-53;
 }
 
-// Frames made ahead for one view at most, whatever the threads: each is a
-// frame's bytes, and a fade has two views.
-constexpr std::size_t kMostAhead = 4;
+// Frames made ahead for one view where there are helpers, whatever their
+// number: each is a frame's bytes, and a fade has two views. More than two,
+// so that helpers still have frames to make while the writing thread reads
+// the next photo.
+constexpr std::size_t kFramesAhead = 4;
 
 }  // namespace
 
@@ -135,7 +137,7 @@ void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& i
 
 void PanZoomView::handAhead(std::int32_t position, std::int32_t count) {
   std::int32_t next = ahead_.empty() ? position + 1 : ahead_.back()->position + 1;
-  const std::size_t depth = std::min<std::size_t>(threads_.helpers(), kMostAhead);
+  const std::size_t depth = threads_.helpers() == 0 ? 0 : kFramesAhead;
   for (; ahead_.size() < depth && next < count; ++next) {
     auto ahead = std::make_shared<Ahead>();
     ahead->position = next;
