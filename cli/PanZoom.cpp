@@ -120,6 +120,8 @@ void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& i
     spare_.push_back(std::move(ahead_.front()->image));
     ahead_.pop_front();
   }
+  // A view's first frame in bands too, so that the helpers share it.
+  if (ahead_.empty()) handAhead(position - 1, count);
   if (!ahead_.empty()) {
     Ahead& front = *ahead_.front();
     while (front.makeBand()) {

@@ -96,7 +96,7 @@ class PanZoomView final : public MovingView {
   // Everything of the frame but the fitted area, in the bars' colour: a
   // buffer may come from any earlier frame.
   void paintBars(std::uint8_t* frame, std::size_t stride) const;
-  // Hands the next frames after `position` to the helpers, a few ahead.
+  // Hands the frames after `position` to the helpers, a few ahead.
   void handAhead(std::int32_t position, std::int32_t count);
 
   PanZoomPicture picture_;
