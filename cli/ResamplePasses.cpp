@@ -77,8 +77,18 @@ __attribute__((target("avx2"))) inline __m256i roundedBetween(__m256i sum) {
 __attribute__((target("avx2"))) void downAvx2(const std::int16_t* weights, std::size_t taps, const std::uint8_t* pixels,
                                               std::size_t rowBytes, std::size_t span, std::int16_t* between) {
   const __m256i zero = _mm256_setzero_si256();
+  constexpr std::size_t kPrefetchAhead = 512;
+  const std::uint8_t* newest = pixels + rowBytes * (taps - 1);
+  const std::uint8_t* older = taps >= 2 ? newest - rowBytes : newest;
   std::size_t i = 0;
   for (; i + 32 <= span; i += 32) {
+    // The run's last two rows are the ones the previous output row did not
+    // read, so the cache does not yet hold them; the processor's own
+    // prefetch, following eight rows at once, falls behind.
+    if (i + kPrefetchAhead < span) {
+      _mm_prefetch(reinterpret_cast<const char*>(newest + i + kPrefetchAhead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(older + i + kPrefetchAhead), _MM_HINT_T0);
+    }
     __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
     for (std::size_t k = 0; k < taps; k += 2) {
       const std::uint8_t* lower = pixels + rowBytes * k + i;
