@@ -161,9 +161,20 @@ measure "6 extract into tmpfs, 16" "-" "floor: tail -c +N each" \
   "floor: tail -c +N each" "$shmTails"
 
 # A slideshow of 20 photos of 4000 x 3000 into full HD, fitted and panned
-# and zoomed: the pan and zoom resamples every frame, the fit each photo once.
-# JPEG at quality 90 where cjpeg is there, a third of them turned by Exif
-# Orientation 6 where exiftool is, as a phone's photos often are; else the BMPs.
+# and zoomed: the pan and zoom resamples every frame, the fit each photo once,
+# so its "x peer" is the pan and zoom's cost against the fit's. JPEG at
+# quality 90 where cjpeg is there, a third of them turned by Exif
+# Orientation 6 where exiftool is, as a phone's photos often are; and the BMPs.
+# photoCase LABEL LIST: the fit, the pan and zoom on every thread count.
+photoCase() {
+  local slideshow="--size 1920x1080 --hold 1 --fade 0.5 --fps 25 $2 - > /dev/null 2>&1"
+  measure "$1" "bmp2avi --fit" "-" \
+    "bmp2avi --fit" "$bmp2avi --fit $slideshow" \
+    "bmp2avi --pan-zoom" "$bmp2avi --pan-zoom $slideshow" \
+    "bmp2avi --pan-zoom --threads 1" "$bmp2avi --pan-zoom --threads 1 $slideshow" \
+    "bmp2avi --pan-zoom --threads 6" "$bmp2avi --pan-zoom --threads 6 $slideshow" \
+    "bmp2avi --pan-zoom on cores 0 1" "taskset -c 0,1 $bmp2avi --pan-zoom $slideshow"
+}
 photoList=$in/photos.txt
 if command -v cjpeg >/dev/null; then
   photoList=$in/photos-jpeg.txt
@@ -175,14 +186,9 @@ if command -v cjpeg >/dev/null; then
     fi
     echo "$in/photo-$k.jpg" >>"$photoList"
   done
+  photoCase "7 photos, 20 x 4000x3000" "$photoList"
 fi
-slideshow="--size 1920x1080 --hold 1 --fade 0.5 --fps 25 $photoList - > /dev/null 2>&1"
-measure "7 photos, 20 x 4000x3000" "bmp2avi --fit" "-" \
-  "bmp2avi --fit" "$bmp2avi --fit $slideshow" \
-  "bmp2avi --pan-zoom" "$bmp2avi --pan-zoom $slideshow" \
-  "bmp2avi --pan-zoom --threads 1" "$bmp2avi --pan-zoom --threads 1 $slideshow" \
-  "bmp2avi --pan-zoom --threads 6" "$bmp2avi --pan-zoom --threads 6 $slideshow" \
-  "bmp2avi --pan-zoom on cores 0 1" "taskset -c 0,1 $bmp2avi --pan-zoom $slideshow"
+photoCase "7 photos, 20 BMP 4000x3000" "$in/photos.txt"
 # The default mode on a disk image: 4 GiB, mostly holes, 16 real photos
 # (ffmpeg's test pattern, 1920x1080) each after a MiB of random bytes, beside
 # reading it and beside foremost where it is installed. Each tool's photos
@@ -234,7 +240,7 @@ echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs after 1 warm-up"
 printf "%-26s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
 cat "$table"
-echo "peer: ffmpeg (cases 1-3), grep -c (case 4), bmp2avi --fit (case 7), foremost (case 8)"
+echo "peer: ffmpeg (cases 1-3), grep -c (case 4), bmp2avi --fit (case 7: x peer is --pan-zoom's time over --fit's), foremost (case 8)"
 echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
 photoShow=(--size 1920x1080 --hold 1 --fade 0.5 --fps 25 "$photoList" -)
 echo "peak memory, 20 photos: $(peak "$bmp2avi" --fit "${photoShow[@]}") fitted, $(peak "$bmp2avi" --pan-zoom "${photoShow[@]}") panned and zoomed"

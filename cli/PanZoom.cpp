@@ -16,9 +16,11 @@ double placeFraction(std::uint64_t value) {
   return static_cast<double>(value >> 11) * 0x1.0p-53;
 }
 
-// Frames made ahead for one view at most, whatever the threads: each is a
-// frame's bytes, and a fade has two views.
-constexpr std::size_t kMostAhead = 4;
+// Frames made ahead for one view where there are helpers, whatever their
+// number: each is a frame's bytes, and a fade has two views. More than two,
+// so that helpers still have frames to make while the writing thread reads
+// the next photo.
+constexpr std::size_t kFramesAhead = 4;
 
 }  // namespace
 
@@ -62,25 +64,49 @@ PanZoomView::PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, s
       threads_(threads) {}
 
 void PanZoomView::paintBars(std::uint8_t* frame, std::size_t stride) const {
-  const auto paint = [this](std::uint8_t* from, std::uint8_t* to) {
-    for (; from < to; from += 3) std::copy_n(picture_.bars, 3, from);
-  };
+  // One row of the colour, copied whole: three bytes at a time would cost
+  // as much as resampling a tenth of the frame.
+  std::vector<std::uint8_t> row(stride);
+  for (std::size_t at = 0; at < stride; at += 3) std::copy_n(picture_.bars, 3, row.data() + at);
+  const auto paint = [&row](std::uint8_t* from, std::size_t bytes) { std::copy_n(row.data(), bytes, from); };
   const std::size_t below = stride * static_cast<std::size_t>(area_.bottom);
   const std::size_t above = stride * static_cast<std::size_t>(area_.bottom + area_.size.height);
-  paint(frame, frame + below);
-  paint(frame + above, frame + stride * static_cast<std::size_t>(frame_.height));
+  for (std::size_t at = 0; at < below; at += stride) paint(frame + at, stride);
+  for (std::size_t at = above; at < stride * static_cast<std::size_t>(frame_.height); at += stride) {
+    paint(frame + at, stride);
+  }
   const std::size_t left = 3 * static_cast<std::size_t>(area_.left);
   const std::size_t right = left + 3 * static_cast<std::size_t>(area_.size.width);
-  for (std::size_t row = below; row < above; row += stride) {
-    paint(frame + row, frame + row + left);
-    paint(frame + row + right, frame + row + stride);
+  for (std::size_t at = below; at < above; at += stride) {
+    paint(frame + at, left);
+    paint(frame + at + right, stride - right);
   }
 }
 
+bool PanZoomView::Ahead::makeBand() {
+  const std::int32_t band = taken.fetch_add(1);
+  if (band >= kBands) return false;
+  std::exception_ptr failed;
+  try {
+    resampler->resampleRows(rows * band / kBands, rows * (band + 1) / kBands, origin, stride);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  const std::lock_guard lock(mutex);
+  if (failed) failure = failed;
+  ++made;
+  finished.notify_all();
+  return true;
+}
+
+void PanZoomView::Ahead::closeAndWait() {
+  const std::int32_t begun = std::min(taken.fetch_add(kBands), kBands);
+  std::unique_lock lock(mutex);
+  finished.wait(lock, [&] { return made == begun; });
+}
+
 PanZoomView::~PanZoomView() {
-  std::unique_lock lock(mutex_);
-  made_.wait(lock,
-             [&] { return std::all_of(ahead_.begin(), ahead_.end(), [](const Ahead& ahead) { return ahead.made; }); });
+  for (const auto& ahead : ahead_) ahead->closeAndWait();
 }
 
 void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& into) {
@@ -88,58 +114,49 @@ void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& i
     into = picture_.pixels;
     return;
   }
-  std::unique_lock lock(mutex_);
   // Frames go forward: one handed over for an earlier place is not wanted.
-  while (!ahead_.empty() && ahead_.front().position < position) {
-    made_.wait(lock, [&] { return ahead_.front().made; });
-    spare_.push_back(std::move(ahead_.front().image));
+  while (!ahead_.empty() && ahead_.front()->position < position) {
+    ahead_.front()->closeAndWait();
+    spare_.push_back(std::move(ahead_.front()->image));
     ahead_.pop_front();
   }
+  // A view's first frame in bands too, so that the helpers share it.
+  if (ahead_.empty()) handAhead(position - 1, count);
   if (!ahead_.empty()) {
-    made_.wait(lock, [&] { return ahead_.front().made; });
-    Ahead& front = ahead_.front();
+    Ahead& front = *ahead_.front();
+    while (front.makeBand()) {
+    }
+    front.closeAndWait();
     if (front.failure) std::rethrow_exception(front.failure);
     std::swap(into, front.image);
     spare_.push_back(std::move(front.image));
     ahead_.pop_front();
   } else {
-    lock.unlock();
     renderHere(position, count, into);
-    lock.lock();
   }
-  lock.unlock();
   handAhead(position, count);
 }
 
 void PanZoomView::handAhead(std::int32_t position, std::int32_t count) {
-  const std::lock_guard lock(mutex_);
-  std::int32_t next = ahead_.empty() ? position + 1 : ahead_.back().position + 1;
-  const std::size_t depth = std::min<std::size_t>(threads_.helpers(), kMostAhead);
+  std::int32_t next = ahead_.empty() ? position + 1 : ahead_.back()->position + 1;
+  const std::size_t depth = threads_.helpers() == 0 ? 0 : kFramesAhead;
   for (; ahead_.size() < depth && next < count; ++next) {
-    Ahead& ahead = ahead_.emplace_back();
-    ahead.position = next;
+    auto ahead = std::make_shared<Ahead>();
+    ahead->position = next;
     if (!spare_.empty()) {
-      ahead.image = std::move(spare_.back());
+      ahead->image = std::move(spare_.back());
       spare_.pop_back();
     }
-    threads_.hand([this, &ahead, count] {
-      std::exception_ptr failure;
-      try {
-        renderHere(ahead.position, count, ahead.image);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      {
-        const std::lock_guard made(mutex_);
-        ahead.failure = failure;
-        ahead.made = true;
-      }
-      made_.notify_all();
-    });
+    ahead->resampler.emplace(prepare(next, count, ahead->image));
+    ahead->origin = areaOrigin(ahead->image);
+    ahead->stride = 3 * static_cast<std::size_t>(frame_.width);
+    ahead->rows = area_.size.height;
+    for (std::int32_t band = 0; band < Ahead::kBands; ++band) threads_.hand([ahead] { ahead->makeBand(); });
+    ahead_.push_back(std::move(ahead));
   }
 }
 
-void PanZoomView::renderHere(std::int32_t position, std::int32_t count, MadeImage& into) const {
+ViewResampler PanZoomView::prepare(std::int32_t position, std::int32_t count, MadeImage& into) const {
   into.size = frame_;
   into.fault = picture_.pixels.fault;
   const std::size_t stride = 3 * static_cast<std::size_t>(frame_.width);
@@ -150,10 +167,17 @@ void PanZoomView::renderHere(std::int32_t position, std::int32_t count, MadeImag
   // The photo's pixels in the reduced picture's.
   const double unit = 1.0 / picture_.reduction;
   view = {view.left * unit, view.bottom * unit, view.width * unit, view.height * unit};
-  const ViewResampler resampler({picture_.pixels.bgr.data(), picture_.pixels.size}, view, area_.size);
-  std::uint8_t* origin =
-      into.bgr.data() + stride * static_cast<std::size_t>(area_.bottom) + 3 * static_cast<std::size_t>(area_.left);
-  resampler.resampleRows(0, area_.size.height, origin, stride);
+  return ViewResampler({picture_.pixels.bgr.data(), picture_.pixels.size}, view, area_.size);
+}
+
+std::uint8_t* PanZoomView::areaOrigin(MadeImage& frame) const {
+  return frame.bgr.data() + 3 * (static_cast<std::size_t>(frame_.width) * static_cast<std::size_t>(area_.bottom) +
+                                 static_cast<std::size_t>(area_.left));
+}
+
+void PanZoomView::renderHere(std::int32_t position, std::int32_t count, MadeImage& into) const {
+  const ViewResampler resampler = prepare(position, count, into);
+  resampler.resampleRows(0, area_.size.height, areaOrigin(into), 3 * static_cast<std::size_t>(frame_.width));
 }
 
 }  // namespace kestrio::cli

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
-#include <list>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "bitmap/FrameSize.h"
@@ -48,11 +51,12 @@ struct PanZoomPicture {
 
 // A photo's frames while it pans and zooms, each view resampled from the
 // photo's pixels with the Catmull-Rom filter. Frames are asked for in
-// order, so helpers make the next ones while the last is written.
+// order, so helpers make the next ones, in bands of rows, while the last is
+// written; the writing thread makes what is left of the frame it waits for.
 class PanZoomView final : public MovingView {
  public:
   PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, std::size_t photo, FrameThreads& threads);
-  // Waits for the frames handed to helpers.
+  // Waits for the bands that helpers have begun.
   ~PanZoomView() override;
   PanZoomView(const PanZoomView&) = delete;
   PanZoomView& operator=(const PanZoomView&) = delete;
@@ -61,21 +65,38 @@ class PanZoomView final : public MovingView {
   void render(std::int32_t position, std::int32_t count, MadeImage& into) override;
 
  private:
-  // A frame a helper makes ahead; its place in the list stays put until
-  // it is taken.
+  // A frame made ahead, band by band by whichever thread takes a band
+  // first. Shared with the work handed to helpers, which may find it
+  // finished and the view gone.
   struct Ahead {
+    static constexpr std::int32_t kBands = 8;
     std::int32_t position = 0;
     MadeImage image;
-    bool made = false;
-    std::exception_ptr failure;
+    std::optional<ViewResampler> resampler;
+    std::uint8_t* origin = nullptr;  // the fitted area's first row
+    std::size_t stride = 0;
+    std::int32_t rows = 0;
+    std::atomic<std::int32_t> taken{0};  // bands begun, or kBands more once closed
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::int32_t made = 0;       // bands finished, under the mutex
+    std::exception_ptr failure;  // under the mutex
+
+    // Makes the next band no thread has begun; false when none is left.
+    bool makeBand();
+    // Lets no thread begin a band and waits for those begun.
+    void closeAndWait();
   };
 
+  // The frame at `position` but its fitted area, and its area's resampler.
+  ViewResampler prepare(std::int32_t position, std::int32_t count, MadeImage& into) const;
+  std::uint8_t* areaOrigin(MadeImage& frame) const;
   // The frame at `position`, made on this thread alone.
   void renderHere(std::int32_t position, std::int32_t count, MadeImage& into) const;
   // Everything of the frame but the fitted area, in the bars' colour: a
   // buffer may come from any earlier frame.
   void paintBars(std::uint8_t* frame, std::size_t stride) const;
-  // Hands the frames after `position` to the helpers, as many as they are.
+  // Hands the frames after `position` to the helpers, a few ahead.
   void handAhead(std::int32_t position, std::int32_t count);
 
   PanZoomPicture picture_;
@@ -84,10 +105,8 @@ class PanZoomView final : public MovingView {
   double zoom_;
   std::size_t photo_;
   FrameThreads& threads_;
-  std::mutex mutex_;
-  std::condition_variable made_;
-  std::list<Ahead> ahead_;
-  std::vector<MadeImage> spare_;  // buffers of frames written, for the next ones
+  std::deque<std::shared_ptr<Ahead>> ahead_;  // the writing thread's alone
+  std::vector<MadeImage> spare_;              // buffers of frames written, for the next ones
 };
 
 }  // namespace kestrio::cli

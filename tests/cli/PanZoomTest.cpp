@@ -78,7 +78,9 @@ int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
   return largest;
 }
 
-TEST(ViewResampler, MatchesThePlainReferenceWithinOneLevel) {
+// Every set of passes this processor runs, plain C++ among them, gives the
+// same bytes, within a level of the reference.
+TEST(ViewResampler, MatchesThePlainReferenceWithinOneLevelWithEveryPasses) {
   struct Case {
     const char* name;
     FrameSize picture;
@@ -88,6 +90,8 @@ TEST(ViewResampler, MatchesThePlainReferenceWithinOneLevel) {
   for (const Case& c : {
            Case{"the whole picture, same size", {31, 17}, {0, 0, 31, 17}, {31, 17}},
            Case{"shifted by a fraction of a pixel", {31, 17}, {0.37, 0.81, 29.5, 15.25}, {31, 17}},
+           Case{"shrunk by 1.4, seven taps", {70, 42}, {0, 0, 70, 42}, {50, 30}},
+           Case{"shrunk by 2, nine taps", {90, 52}, {0.5, 0, 89.5, 52}, {45, 26}},
            Case{"shrunk by 2.6", {90, 52}, {0, 0, 90, 52}, {34, 20}},
            Case{"a corner enlarged", {40, 30}, {31.3, 0.2, 8.6, 6.1}, {37, 26}},
            Case{"shrunk across, enlarged up", {80, 10}, {1.5, 2.25, 70, 5.5}, {23, 19}},
@@ -95,10 +99,17 @@ TEST(ViewResampler, MatchesThePlainReferenceWithinOneLevel) {
        }) {
     SCOPED_TRACE(c.name);
     const auto bgr = patternedPicture(c.picture);
-    std::vector<std::uint8_t> made(3 * static_cast<std::size_t>(c.output.width) * c.output.height);
-    ViewResampler({bgr.data(), c.picture}, c.view, c.output)
-        .resampleRows(0, c.output.height, made.data(), 3 * static_cast<std::size_t>(c.output.width));
-    EXPECT_LE(largestDifference(made, referenceResample(bgr, c.picture, c.view, c.output)), 1);
+    const auto reference = referenceResample(bgr, c.picture, c.view, c.output);
+    std::vector<std::uint8_t> plain;
+    for (const ResamplePasses& passes : passesThatRun()) {
+      SCOPED_TRACE(passes.name);
+      std::vector<std::uint8_t> made(3 * static_cast<std::size_t>(c.output.width) * c.output.height);
+      ViewResampler({bgr.data(), c.picture}, c.view, c.output, passes)
+          .resampleRows(0, c.output.height, made.data(), 3 * static_cast<std::size_t>(c.output.width));
+      EXPECT_LE(largestDifference(made, reference), 1);
+      if (plain.empty()) plain = made;
+      EXPECT_TRUE(made == plain);
+    }
   }
 }
 
