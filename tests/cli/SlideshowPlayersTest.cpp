@@ -113,12 +113,13 @@ class SlideshowPlayers : public testing::ConversionFixture {
     return file;
   }
 
-  // Each installed player decodes `avi`: all `frames`, and the sound's
+  // Each installed player decodes `avi`: all `frames`, alike, and the sound's
   // samples, the first `sounding` of them the music's and silence after,
   // as long as the frames within one frame's time (VLC ends every file's
   // sound early, a plain WAV's too: here by 25 ms).
   void expectEveryPlayerPlays(const std::string& avi, std::uint64_t frames, std::uint64_t sounding) {
     std::vector<std::string> missing;
+    std::vector<std::uint8_t> firstPixels;
     for (const Player& player : players()) {
       if (!testing::haveProgram(player.program)) {
         missing.push_back(player.name);
@@ -137,6 +138,9 @@ class SlideshowPlayers : public testing::ConversionFixture {
       const auto pixels = testing::readFileBytes(pictures);
       EXPECT_EQ(pixels.size() % kFrameBytes, 0u);
       EXPECT_EQ(pixels.size() / kFrameBytes, frames);
+      // The same pictures as the first player, ffmpeg, shows.
+      if (firstPixels.empty()) firstPixels = pixels;
+      EXPECT_TRUE(pixels == firstPixels) << "the pictures differ from the first player's";
       const auto bytes = testing::readFileBytes(sound);
       const std::uint64_t samples = bytes.size() / kSound.blockBytes();
       EXPECT_EQ(bytes.size() % kSound.blockBytes(), 0u);
