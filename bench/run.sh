@@ -276,7 +276,7 @@ echo "peer: ffmpeg (cases 1-3), grep -c (case 4), bmp2avi --fit (case 7), foremo
 echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
 photoShow=(--size 1920x1080 --hold 1 --fade 0.5 --fps 25 "$photoList" -)
 echo "peak memory, 20 photos: $(peak "$bmp2avi" --fit "${photoShow[@]}") fitted, $(peak "$bmp2avi" --pan-zoom "${photoShow[@]}") panned and zoomed, ffmpeg $(peak sh -c "$ffPhotos"), ffmpeg -loop 1 inputs $(peak sh -c "$ffLooped")"
-echo "frames, 20 photos: bmp2avi $("$bmp2avi" --fit "${photoShow[@]}" 2>&1 >/dev/null | grep -o '[0-9]* frames'), ffmpeg $(sh -c "$ffPhotos" | ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 -)"
+echo "frames, 20 photos: bmp2avi $("$bmp2avi" --fit "${photoShow[@]}" 2>&1 >/dev/null | sed -n 's/.*: \([0-9]*\) frames, .*/\1/p'), ffmpeg $(sh -c "$ffPhotos" | ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 -)"
 echo "ffmpeg (case 7): $ffPhotos"
 echo "ffmpeg -loop 1 inputs (case 7): $ffLooped"
 echo "peak memory, carving the 4 GiB disk image: $(peak "$extractppt" -q -y "$in/disk.img" "$out/d-"), through a pipe $(peak sh -c "cat $in/disk.img | $extractppt -q -y - $out/d-")"
