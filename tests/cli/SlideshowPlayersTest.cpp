@@ -50,10 +50,11 @@ class PatternSound final : public AudioSamples {
 };
 
 // How a player decodes a file with one command, writing {sound} as raw
-// 16-bit samples and {frames} as raw 24-bit pixels.
+// 16-bit samples and {frames} as raw 24-bit pixels; `ready` succeeds where
+// the player and the parts the command needs are installed and can run.
 struct Player {
   const char* name;
-  const char* program;
+  std::string ready;
   std::string command;
 };
 
@@ -62,16 +63,16 @@ std::vector<Player> players() {
   const std::string vlc =
       "$(test \"$(id -u)\" = 0 && echo unshare --user --map-user=1 --map-group=1) cvlc -q --play-and-exit ";
   return {
-      {"ffmpeg", "ffmpeg",
+      {"ffmpeg", "command -v ffmpeg",
        "ffmpeg -v error -nostdin -y -i {in} -map 0:a -f s16le {sound} -map 0:v -f rawvideo -pix_fmt bgr24 {frames}"},
-      {"GStreamer", "gst-launch-1.0",
+      {"GStreamer", "for e in avidemux audioconvert videoconvert; do gst-inspect-1.0 $e || exit 1; done",
        "gst-launch-1.0 -q filesrc location={in} ! avidemux name=d d.audio_0 ! queue ! audioconvert ! "
        "audio/x-raw,format=S16LE ! filesink location={sound} d.video_0 ! queue ! videoconvert ! "
        "video/x-raw,format=BGR ! filesink location={frames}"},
-      {"mpv", "mpv",
+      {"mpv", "command -v mpv",
        "mpv --no-config --really-quiet --untimed --vo=null --ao=pcm --ao-pcm-waveheader=no --ao-pcm-file={sound} {in} "
        "&& mpv --no-config --really-quiet --no-audio --of=rawvideo --ovc=rawvideo --o={frames} {in}"},
-      {"VLC", "cvlc",
+      {"VLC", "command -v cvlc && " + vlc + "--list | grep -q stream_out_transcode",
        vlc + "--no-sout-video {in} --sout '#transcode{acodec=s16l}:std{access=file,mux=raw,dst={sound}}' && " + vlc +
            "--no-sout-audio {in} --sout '#transcode{vcodec=RV24}:std{access=file,mux=raw,dst={frames}}'"},
   };
@@ -121,7 +122,7 @@ class SlideshowPlayers : public testing::ConversionFixture {
     std::vector<std::string> missing;
     std::vector<std::uint8_t> firstPixels;
     for (const Player& player : players()) {
-      if (!testing::haveProgram(player.program)) {
+      if (runCommand("(" + player.ready + ") >/dev/null 2>&1").exitStatus != 0) {
         missing.push_back(player.name);
         continue;
       }
@@ -158,7 +159,7 @@ class SlideshowPlayers : public testing::ConversionFixture {
     if (!missing.empty()) {
       std::string names;
       for (const std::string& name : missing) names += " " + name;
-      GTEST_SKIP() << "not installed:" << names;
+      GTEST_SKIP() << "not installed, or cannot run here:" << names;
     }
   }
 };
