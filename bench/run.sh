@@ -79,7 +79,7 @@ measure() {
     shift 2
   done
   echo "timing: $label ..." >&2
-  hyperfine --warmup 1 --runs "$runs" --style none --prepare "rm -f $out/* $shm/*" \
+  hyperfine --warmup 1 --runs "$runs" --style none --prepare "rm -rf $out/* $shm/*" \
     --export-csv "$work/times.csv" "${named[@]}" >/dev/null
   awk -F, -v label="$label" -v peer="$peer" -v floor="$floor" '
     NR > 1 { name[NR] = $1; median[NR] = $4; if ($1 == peer) p = $4; if ($1 == floor) f = $4 }
@@ -189,6 +189,45 @@ if command -v cjpeg >/dev/null; then
   photoCase "7 photos, 20 x 4000x3000" "$photoList"
 fi
 photoCase "7 photos, 20 BMP 4000x3000" "$in/photos.txt"
+slideshow="--size 1920x1080 --hold 1 --fade 0.5 --fps 25 $photoList - > /dev/null 2>&1"
+# ffmpeg doing the same job: each photo turned as its Exif says (ffmpeg's
+# autorotate), scaled into the frame and padded, held 1 s between xfades
+# of 13 frames (bmp2avi's 0.5 s at 25 fps), the same 747 raw frames out.
+# Two ways: each photo decoded once and its fitted frame repeated by the
+# loop filter (the peer), and as people write it, each photo an input
+# looped by the demuxer (-loop 1), which decodes and fits it every frame.
+ffPhotos="ffmpeg -nostdin -loglevel error -y"
+ffLooped=$ffPhotos
+fitted="scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-iw)/2:(oh-ih)/2,setsar=1,format=gbrp"
+chain=""
+loopedChain=""
+k=0
+while read -r photo; do
+  frames=51 # a fade in, the hold and a fade out: 13 + 25 + 13
+  ((k == 0 || k == 19)) && frames=38
+  ffPhotos+=" -framerate 25 -i $photo"
+  ffLooped+=" -loop 1 -framerate 25 -t $(awk -v n="$frames" 'BEGIN { print n / 25 }') -i $photo"
+  chain+="[$k:v]$fitted,loop=loop=$((frames - 1)):size=1,setpts=N/25/TB[p$k];"
+  loopedChain+="[$k:v]$fitted[p$k];"
+  k=$((k + 1))
+done <"$photoList"
+previous=p0
+for k in $(seq 1 19); do
+  fade="[$previous][p$k]xfade=duration=0.52:offset=$(awk -v k="$k" 'BEGIN { print 1 + (k - 1) * 1.52 }')[x$k];"
+  chain+=$fade
+  loopedChain+=$fade
+  previous=x$k
+done
+rawOut=" -map [$previous] -c:v rawvideo -pix_fmt bgr24 -f avi -"
+ffPhotos+=" -filter_complex '${chain%;}'$rawOut"
+ffLooped+=" -filter_complex '${loopedChain%;}'$rawOut"
+measure "7 photos, same vs ffmpeg" "ffmpeg scale pad xfade" "-" \
+  "bmp2avi --fit" "$bmp2avi --fit $slideshow" \
+  "bmp2avi --fit --threads 1" "$bmp2avi --fit --threads 1 $slideshow" \
+  "bmp2avi --fit on cores 0 1" "taskset -c 0,1 $bmp2avi --fit $slideshow" \
+  "ffmpeg scale pad xfade" "$ffPhotos > /dev/null" \
+  "ffmpeg on cores 0 1" "taskset -c 0,1 $ffPhotos > /dev/null" \
+  "ffmpeg -loop 1 inputs" "$ffLooped > /dev/null"
 # The default mode on a disk image: 4 GiB, mostly holes, 16 real photos
 # (ffmpeg's test pattern, 1920x1080) each after a MiB of random bytes, beside
 # reading it and beside foremost where it is installed. Each tool's photos
@@ -243,7 +282,10 @@ cat "$table"
 echo "peer: ffmpeg (cases 1-3), grep -c (case 4), bmp2avi --fit (case 7: x peer is --pan-zoom's time over --fit's), foremost (case 8)"
 echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
 photoShow=(--size 1920x1080 --hold 1 --fade 0.5 --fps 25 "$photoList" -)
-echo "peak memory, 20 photos: $(peak "$bmp2avi" --fit "${photoShow[@]}") fitted, $(peak "$bmp2avi" --pan-zoom "${photoShow[@]}") panned and zoomed"
+echo "peak memory, 20 photos: $(peak "$bmp2avi" --fit "${photoShow[@]}") fitted, $(peak "$bmp2avi" --pan-zoom "${photoShow[@]}") panned and zoomed, ffmpeg $(peak sh -c "$ffPhotos"), ffmpeg -loop 1 inputs $(peak sh -c "$ffLooped")"
+echo "frames, 20 photos: bmp2avi $("$bmp2avi" --fit "${photoShow[@]}" 2>&1 >/dev/null | sed -n 's/.*: \([0-9]*\) frames, .*/\1/p'), ffmpeg $(sh -c "$ffPhotos" | ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 -)"
+echo "ffmpeg (case 7): $ffPhotos"
+echo "ffmpeg -loop 1 inputs (case 7): $ffLooped"
 echo "peak memory, carving the 4 GiB disk image: $(peak "$extractppt" -q -y "$in/disk.img" "$out/d-"), through a pipe $(peak sh -c "cat $in/disk.img | $extractppt -q -y - $out/d-")"
 # Past 2048 MiB: 890 full-HD frames in OpenDML segments, about 5.2 GiB.
 echo "OpenDML slideshow, 5 images, --hold 5.5 --fade 2 (5.2 GiB): $(once "$bmp2avi" -q --fps 25 --hold 5.5 --fade 2 -o "$out/show.avi" "$in"/fade-[0-4].bmp)"

@@ -11,7 +11,7 @@
 #include "conversion/OpenDmlLayout.h"
 #include "tests/conversion/AviBytes.h"
 #include "tests/support/AviWalker.h"
-#include "tests/support/FrameChunkOfImage.h"
+#include "tests/support/AviWithSound.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace kestrio {
@@ -69,27 +69,6 @@ class CountingSamples final : public AudioSamples {
   AudioFormat format_;
 };
 
-void writeWithSound(const std::string& path, const AviFileLayout& layout, const AviStreamParams& p,
-                    CountingSamples& samples) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  {
-    AviOutput out(file, 4096);
-    layout.writeHeaders(out);
-    samples.start(audioChunksOf(p).samplesBefore(static_cast<std::uint64_t>(p.frameCount)));
-    BitmapImage image;
-    ASSERT_TRUE(image.setSize(p.frameWidth, p.frameHeight));
-    for (std::int32_t j = 0; j < p.frameCount; ++j) {
-      layout.writeBeforeFrame(out, j);
-      writeFrameChunk(out, image, p);
-      EXPECT_TRUE(writeAudioChunk(out, p, j, samples));
-    }
-    layout.writeEnd(out);
-    EXPECT_TRUE(out.flush());
-  }
-  std::fclose(file);
-}
-
 // AVI 1.0 and OpenDML of one and of many segments, small limits making many
 // from a few bytes; rates with a whole and with a broken number of samples
 // a frame, and one below a sample a frame, whose chunks are sometimes empty.
@@ -122,7 +101,7 @@ TEST(AudioLayout, EveryChunkHeaderAndIndexOfTheSoundAgrees) {
     const testing::ScratchFolder folder;
     const std::string path = folder.file("sound.avi");
     CountingSamples samples(c.format);
-    writeWithSound(path, *layout, p, samples);
+    ASSERT_TRUE(writeBlackFramesWithSound(path, *layout, p, samples));
     const testing::AviStructure found = testing::walkAviFile(path, c.limit == 0 ? avi::kSegmentLimit : c.limit);
     EXPECT_EQ(found.problem, "");
     EXPECT_EQ(found.openDml, c.limit != 0);
