@@ -15,6 +15,7 @@
 #include "pictures/office/BiffDrawingGroup.h"
 #include "pictures/office/PictureUse.h"
 #include "pictures/office/SlideDrawings.h"
+#include "pictures/pdf/PdfPictures.h"
 #include "pictures/types/PictureScan.h"
 
 namespace kestrio::pictures {
@@ -60,7 +61,7 @@ FoundPicture asPicture(const FoundJpeg& jpeg) {
   return {PictureType::jpeg, 0, jpeg.length, jpeg.complete, jpeg.width, jpeg.height, {}, {}};
 }
 
-using Head = std::array<std::uint8_t, 8>;
+using Head = std::array<std::uint8_t, kContainerHead>;
 
 // The first bytes that `read` gives, as many as `head` holds where there are.
 std::span<const std::uint8_t> headOf(const ReadNext& read, Head& head) {
@@ -128,6 +129,10 @@ class Search {
       if (zip(source, name, depth)) return;
     } else if (kind == ContainerKind::compoundFile) {
       if (compoundFile(source, name, depth)) return;
+    } else if (kind == ContainerKind::pdf && pdfBuilt()) {
+      const auto problem = searchPdf(source, name, options_, hooks_, budget_);
+      if (!problem) return;
+      fallBack(name, *problem);
     }
     raw(leaf, source.size(), readerOf(source));
   }
