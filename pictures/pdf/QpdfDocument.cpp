@@ -217,7 +217,9 @@ QpdfDocument::QpdfDocument(PdfBytes& bytes, const std::string& described,
   }
   // A file that qpdf had to mend is read by what was found of it: its
   // pictures, whole or cut short, are in its bytes.
-  if (qpdf_->pdf.anyWarnings()) problem_ = "damaged PDF file (qpdf: " + firstWarning() + ")";
+  if (qpdf_->pdf.anyWarnings()) {
+    problem_ = "damaged PDF file (qpdf: " + qpdf_->pdf.getWarnings().front().getMessageDetail() + ")";
+  }
 }
 
 QpdfDocument::~QpdfDocument() = default;
@@ -254,15 +256,14 @@ ImageData QpdfDocument::read(std::size_t index, std::size_t cap, std::vector<std
   } catch (const std::exception&) {
     done = false;
   }
+  // What qpdf says of a reading the cap stopped is of the stop's making.
+  std::vector<QPDFExc> warnings = qpdf_->pdf.getWarnings();
   if (sink.tooLarge()) return ImageData::tooLarge;
+  if (!warnings.empty()) {
+    if (warnings_ == 0) firstWarning_ = warnings.front().getMessageDetail();
+    warnings_ += warnings.size();
+  }
   return done ? ImageData::read : ImageData::unreadable;
-}
-
-std::size_t QpdfDocument::warnings() const { return qpdf_->pdf.numWarnings(); }
-
-std::string QpdfDocument::firstWarning() {
-  const std::vector<QPDFExc> warnings = qpdf_->pdf.getWarnings();
-  return warnings.empty() ? "" : warnings.front().getMessageDetail();
 }
 
 }  // namespace kestrio::pictures

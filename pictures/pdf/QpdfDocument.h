@@ -51,9 +51,9 @@ class QpdfDocument {
   // The data of image `index` through every filter but the last, which is its
   // picture's own, into `bytes`, up to `cap` bytes.
   ImageData read(std::size_t index, std::size_t cap, std::vector<std::uint8_t>& bytes);
-  // The problems qpdf met and mended since the file was opened, and the first one's text.
-  std::size_t warnings() const;
-  std::string firstWarning();
+  // The problems qpdf met and mended reading the images, and the first one's text.
+  std::size_t warnings() const { return warnings_; }
+  const std::string& firstWarning() const { return firstWarning_; }
 
   struct Qpdf;
 
@@ -61,6 +61,8 @@ class QpdfDocument {
   std::unique_ptr<Qpdf> qpdf_;
   std::optional<std::string> problem_;
   std::vector<PdfImage> images_;
+  std::size_t warnings_ = 0;
+  std::string firstWarning_;
 };
 
 }  // namespace kestrio::pictures

@@ -62,6 +62,15 @@ class PdfPicturesTest : public testing::ContainerToolTest {
     return folder_.file("made.pdf");
   }
 
+  // make_test_pdf.py --bomb's PDF: a few KiB of filters that give 64 MiB.
+  std::string bomb() {
+    const testing::CommandResult made = testing::runCommand("cd " + quoted(folder_.path()) + " && " KESTRIO_PYTHON " " +
+                                                            quoted(TEST_PDF_SCRIPT) + " --bomb bomb.pdf");
+    if (made.exitStatus == 77) return "";
+    EXPECT_EQ(made.exitStatus, 0) << made.output;
+    return folder_.file("bomb.pdf");
+  }
+
   Bytes made(const std::string& name) const { return testing::readFileBytes(folder_.file(name)); }
 
   testing::ScratchFolder out_;
@@ -162,6 +171,19 @@ TEST_F(PdfPicturesTest, FlateWrappedJpegPastTheBoundIsLeftOut) {
   const std::map<std::string, Bytes> written = testing::filesIn(out_.path());
   ASSERT_EQ(written.size(), 1u) << tool.out;
   EXPECT_EQ(written.at("p-1.jpg"), sample(1));
+}
+
+// Filters within filters are inflation too, stopped where the bound is
+// reached rather than held whole.
+TEST_F(PdfPicturesTest, FilterBombIsLeftOutAtTheBound) {
+  const std::string pdf = bomb();
+  if (pdf.empty()) GTEST_SKIP() << "needs pypdf (python3-pypdf)";
+  const testing::ToolRun tool = testing::runTool(EXTRACTPPT_TOOL, out_.path(), quoted(pdf) + " p-");
+  EXPECT_EQ(tool.exitStatus, 0) << tool.error;
+  EXPECT_EQ(tool.error,
+            "extractppt: warning: 1 image of the input is left out: 1 past the inflation bound (--max-inflate raises "
+            "it)\n");
+  EXPECT_TRUE(testing::filesIn(out_.path()).empty()) << tool.out;
 }
 
 // Cut in half, the file is beyond qpdf's mending: the raw search finds the

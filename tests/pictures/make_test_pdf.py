@@ -4,6 +4,9 @@
 # Page 1 shows FLATED behind a Flate filter and raw pixels; page 2 the same
 # image through a form that names a form naming it back, and PICTURE as JPX
 # data; page 3 PLAIN as DCT data.
+#   make_test_pdf.py --bomb OUTPUT
+# One page shows DCT data behind three Flate filters, a few KiB that inflate
+# to 64 MiB.
 # Exits 77 with the reason on standard output when pypdf is missing.
 import sys
 import zlib
@@ -15,7 +18,6 @@ except ImportError:
     print("pypdf is not installed (Debian: python3-pypdf)")
     sys.exit(77)
 
-output, flated, plain, jp2 = sys.argv[1:5]
 writer = PdfWriter()
 
 
@@ -52,6 +54,20 @@ def form(resources):
     return made
 
 
+def write(output):
+    with open(output, "wb") as file:
+        writer.write(file)
+
+
+if sys.argv[1] == "--bomb":
+    data = b"\xff\xd8" + bytes(64 << 20)
+    for _ in range(3):
+        data = zlib.compress(data, 9)
+    page({"Im0": image(data, ["FlateDecode", "FlateDecode", "FlateDecode", "DCTDecode"], 8, 8)})
+    write(sys.argv[2])
+    sys.exit(0)
+
+output, flated, plain, jp2 = sys.argv[1:5]
 wrapped = image(zlib.compress(open(flated, "rb").read()), ["FlateDecode", "DCTDecode"], 8, 8)
 pixels = image(zlib.compress(bytes(2 * 2 * 3)), ["FlateDecode"], 2, 2)
 outer = form({name("Im0"): wrapped})
@@ -60,5 +76,4 @@ outer.get_object()[name("Resources")][name("XObject")][name("Fm1")] = inner
 page({"Im0": wrapped, "Im1": pixels})
 page({"Fm0": outer, "Im2": image(open(jp2, "rb").read(), ["JPXDecode"], 8, 8)})
 page({"Im3": image(open(plain, "rb").read(), ["DCTDecode"], 8, 8)})
-with open(output, "wb") as file:
-    writer.write(file)
+write(output)
