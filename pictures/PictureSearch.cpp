@@ -63,6 +63,12 @@ FoundPicture asPicture(const FoundJpeg& jpeg) {
 
 using Head = std::array<std::uint8_t, kContainerHead>;
 
+// The kind the search reads bytes as: a PDF is raw bytes to a build without qpdf.
+ContainerKind searchedKind(std::span<const std::uint8_t> head) {
+  const ContainerKind kind = containerKind(head);
+  return kind == ContainerKind::pdf && !pdfBuilt() ? ContainerKind::none : kind;
+}
+
 // The first bytes that `read` gives, as many as `head` holds where there are.
 std::span<const std::uint8_t> headOf(const ReadNext& read, Head& head) {
   std::size_t got = 0;
@@ -77,7 +83,7 @@ std::span<const std::uint8_t> headOf(const ReadNext& read, Head& head) {
 ContainerKind kindOf(RandomAccessSource& source) {
   Head head{};
   const std::size_t got = source.readAt(0, head);
-  return containerKind(std::span(head).first(got));
+  return searchedKind(std::span(head).first(got));
 }
 
 ReadNext readerOf(RandomAccessSource& source) {
@@ -129,7 +135,7 @@ class Search {
       if (zip(source, name, depth)) return;
     } else if (kind == ContainerKind::compoundFile) {
       if (compoundFile(source, name, depth)) return;
-    } else if (kind == ContainerKind::pdf && pdfBuilt()) {
+    } else if (kind == ContainerKind::pdf) {
       const auto problem = searchPdf(source, name, options_, hooks_, budget_);
       if (!problem) return;
       fallBack(name, *problem);
@@ -254,7 +260,7 @@ class Search {
   ContainerKind memberKind(const containers::ZipArchive& archive, std::size_t index) {
     containers::ZipMemberReader reader(archive, index);
     Head head{};
-    return containerKind(headOf([&](std::span<std::uint8_t> destination) { return reader.read(destination); }, head));
+    return searchedKind(headOf([&](std::span<std::uint8_t> destination) { return reader.read(destination); }, head));
   }
 
   void memberFailed(const std::string& path, MemberFault fault) {
@@ -322,7 +328,7 @@ bool searchPictures(const ReadNext& next, const SearchOptions& options, const Se
                     platform::FileHandle spool) {
   Head head{};
   const std::span<const std::uint8_t> first = headOf(next, head);
-  if (containerKind(first) == ContainerKind::none && !options.allTypes) {
+  if (searchedKind(first) == ContainerKind::none && !options.allTypes) {
     const std::string input;  // the input itself: no member or stream
     searchRawBytes(first, next, [&](const FoundJpeg& jpeg, std::span<const std::uint8_t> bytes) {
       hooks.onPicture(Picture{input, asPicture(jpeg), jpeg.offset, bytes, false, kUsedNowhere});
