@@ -50,25 +50,24 @@ class PdfPicturesTest : public testing::ContainerToolTest {
   std::string pypdf() {
     testing::writeFileBytes(folder_.file("flated.jpg"), sample(0));
     testing::writeFileBytes(folder_.file("plain.jpg"), sample(1));
-    const std::string script = "from PIL import Image; Image.new('RGB', (16, 16), (1, 100, 200)).save('picture.jp2')";
+    const std::string pillow = "from PIL import Image; Image.new('RGB', (16, 16), (1, 100, 200)).save('picture.jp2')";
     const testing::CommandResult jp2 =
-        testing::runCommand("cd " + quoted(folder_.path()) + " && " KESTRIO_PYTHON " -c " + quoted(script) + " 2>&1");
+        testing::runCommand("cd " + quoted(folder_.path()) + " && " KESTRIO_PYTHON " -c " + quoted(pillow) + " 2>&1");
     if (jp2.exitStatus != 0) return "";
-    const testing::CommandResult made =
-        testing::runCommand("cd " + quoted(folder_.path()) + " && " KESTRIO_PYTHON " " + quoted(TEST_PDF_SCRIPT) +
-                            " made.pdf flated.jpg plain.jpg picture.jp2");
-    if (made.exitStatus == 77) return "";
-    EXPECT_EQ(made.exitStatus, 0) << made.output;
-    return folder_.file("made.pdf");
+    return script("made.pdf flated.jpg plain.jpg picture.jp2");
   }
 
   // make_test_pdf.py --bomb's PDF: a few KiB of filters that give 64 MiB.
-  std::string bomb() {
+  std::string bomb() { return script("--bomb made.pdf"); }
+
+  // make_test_pdf.py run with `arguments` in the scratch folder: its
+  // made.pdf, or nothing where pypdf is missing.
+  std::string script(const std::string& arguments) {
     const testing::CommandResult made = testing::runCommand("cd " + quoted(folder_.path()) + " && " KESTRIO_PYTHON " " +
-                                                            quoted(TEST_PDF_SCRIPT) + " --bomb bomb.pdf");
+                                                            quoted(TEST_PDF_SCRIPT) + " " + arguments);
     if (made.exitStatus == 77) return "";
     EXPECT_EQ(made.exitStatus, 0) << made.output;
-    return folder_.file("bomb.pdf");
+    return folder_.file("made.pdf");
   }
 
   Bytes made(const std::string& name) const { return testing::readFileBytes(folder_.file(name)); }
