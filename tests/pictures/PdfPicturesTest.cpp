@@ -146,16 +146,27 @@ TEST_F(PdfPicturesTest, ManifestGivesThePagesAsSlides) {
 }
 #endif
 
-// The pipe is copied to a file first, and read as the file is.
-TEST_F(PdfPicturesTest, StandardInputIsReadAsTheFile) {
+// A pipe is copied to a file first, and read as the file is; so is a file
+// whose header stands after other bytes, where readers look for it.
+TEST_F(PdfPicturesTest, PipedOrPrefixedPdfIsReadAsTheFile) {
   const std::string pdf = pypdf();
   if (pdf.empty()) GTEST_SKIP() << "needs pypdf (python3-pypdf) and Pillow with JPEG 2000";
   testing::ScratchFolder fromFile;
   const testing::ToolRun file = testing::runTool(EXTRACTPPT_TOOL, fromFile.path(), quoted(pdf) + " p-");
-  const testing::ToolRun pipe = testing::runTool(EXTRACTPPT_TOOL, out_.path(), "- p- < " + quoted(pdf));
-  EXPECT_EQ(pipe.exitStatus, 0) << pipe.error;
-  EXPECT_EQ(pipe.out, file.out);
-  EXPECT_EQ(testing::filesIn(out_.path()), testing::filesIn(fromFile.path()));
+  Bytes prefixed(700, 'x');
+  const Bytes bytes = testing::readFileBytes(pdf);
+  prefixed.insert(prefixed.end(), bytes.begin(), bytes.end());
+  testing::ScratchFolder input;
+  testing::writeFileBytes(input.file("prefixed.pdf"), prefixed);
+  for (const std::string& arguments : {"- p- < " + quoted(pdf), quoted(input.file("prefixed.pdf")) + " p-"}) {
+    SCOPED_TRACE(arguments);
+    testing::ScratchFolder out;
+    const testing::ToolRun tool = testing::runTool(EXTRACTPPT_TOOL, out.path(), arguments);
+    EXPECT_EQ(tool.exitStatus, 0) << tool.error;
+    EXPECT_EQ(tool.out, file.out);
+    EXPECT_EQ(tool.error, file.error);
+    EXPECT_EQ(testing::filesIn(out.path()), testing::filesIn(fromFile.path()));
+  }
 }
 
 // The inflation bound holds for a PDF's filters as for a ZIP's members.
