@@ -225,7 +225,8 @@ QpdfDocument::QpdfDocument(PdfBytes& bytes, const std::string& described,
 QpdfDocument::~QpdfDocument() = default;
 
 ImageData QpdfDocument::read(std::size_t index, std::size_t cap, std::vector<std::uint8_t>& bytes) {
-  QPDFObjectHandle stream = qpdf_->streams.at(index);
+  if (images_.at(index).filters.empty()) return ImageData::unreadable;
+  QPDFObjectHandle stream = qpdf_->streams[index];
   const std::size_t decoded = images_[index].filters.size() - 1;
   CappedSink sink(bytes, cap);
   bool done = false;

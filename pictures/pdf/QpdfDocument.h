@@ -36,8 +36,8 @@ enum class ImageData { read, tooLarge, unreadable };
 // it; qpdf's warnings are kept, never printed.
 class QpdfDocument {
  public:
-  // `name` is the file's in qpdf's messages; `warn` says the document's own
-  // warnings, named by `described`.
+  // `described` names the file ("the input", "'member'") in qpdf's messages
+  // and in what `warn` is told.
   QpdfDocument(PdfBytes& bytes, const std::string& described, const std::function<void(const std::string&)>& warn);
   ~QpdfDocument();
   QpdfDocument(const QpdfDocument&) = delete;
@@ -49,7 +49,8 @@ class QpdfDocument {
   // In the order the pages first show them.
   const std::vector<PdfImage>& images() const { return images_; }
   // The data of image `index` through every filter but the last, which is its
-  // picture's own, into `bytes`, up to `cap` bytes.
+  // picture's own, into `bytes`, up to `cap` bytes. An image without filters
+  // is unreadable: its data is no file.
   ImageData read(std::size_t index, std::size_t cap, std::vector<std::uint8_t>& bytes);
   // The problems qpdf met and mended reading the images, and the first one's text.
   std::size_t warnings() const { return warnings_; }
