@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -15,6 +16,8 @@ ContainerKind containerKind(std::span<const std::uint8_t> bytes) {
   };
   if (startsWith(compoundFile)) return ContainerKind::compoundFile;
   if (startsWith(zipMember) || startsWith(zipEnd)) return ContainerKind::zip;
+  const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min(bytes.size(), kContainerHead));
+  if (head.find("%PDF-") != std::string_view::npos) return ContainerKind::pdf;
   return ContainerKind::none;
 }
 
@@ -22,6 +25,7 @@ std::string_view containerKindName(ContainerKind kind) {
   switch (kind) {
     case ContainerKind::zip: return "ZIP file";
     case ContainerKind::compoundFile: return "compound file";
+    case ContainerKind::pdf: return "PDF file";
     case ContainerKind::none: break;
   }
   return "file";

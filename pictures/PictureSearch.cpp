@@ -15,6 +15,7 @@
 #include "pictures/office/BiffDrawingGroup.h"
 #include "pictures/office/PictureUse.h"
 #include "pictures/office/SlideDrawings.h"
+#include "pictures/pdf/PdfPictures.h"
 #include "pictures/types/PictureScan.h"
 
 namespace kestrio::pictures {
@@ -60,7 +61,13 @@ FoundPicture asPicture(const FoundJpeg& jpeg) {
   return {PictureType::jpeg, 0, jpeg.length, jpeg.complete, jpeg.width, jpeg.height, {}, {}};
 }
 
-using Head = std::array<std::uint8_t, 8>;
+using Head = std::array<std::uint8_t, kContainerHead>;
+
+// The kind the search reads bytes as: a PDF is raw bytes to a build without qpdf.
+ContainerKind searchedKind(std::span<const std::uint8_t> head) {
+  const ContainerKind kind = containerKind(head);
+  return kind == ContainerKind::pdf && !pdfBuilt() ? ContainerKind::none : kind;
+}
 
 // The first bytes that `read` gives, as many as `head` holds where there are.
 std::span<const std::uint8_t> headOf(const ReadNext& read, Head& head) {
@@ -76,7 +83,7 @@ std::span<const std::uint8_t> headOf(const ReadNext& read, Head& head) {
 ContainerKind kindOf(RandomAccessSource& source) {
   Head head{};
   const std::size_t got = source.readAt(0, head);
-  return containerKind(std::span(head).first(got));
+  return searchedKind(std::span(head).first(got));
 }
 
 ReadNext readerOf(RandomAccessSource& source) {
@@ -128,6 +135,10 @@ class Search {
       if (zip(source, name, depth)) return;
     } else if (kind == ContainerKind::compoundFile) {
       if (compoundFile(source, name, depth)) return;
+    } else if (kind == ContainerKind::pdf) {
+      const auto problem = searchPdf(source, name, options_, hooks_, budget_);
+      if (!problem) return;
+      fallBack(name, *problem);
     }
     raw(leaf, source.size(), readerOf(source));
   }
@@ -249,7 +260,7 @@ class Search {
   ContainerKind memberKind(const containers::ZipArchive& archive, std::size_t index) {
     containers::ZipMemberReader reader(archive, index);
     Head head{};
-    return containerKind(headOf([&](std::span<std::uint8_t> destination) { return reader.read(destination); }, head));
+    return searchedKind(headOf([&](std::span<std::uint8_t> destination) { return reader.read(destination); }, head));
   }
 
   void memberFailed(const std::string& path, MemberFault fault) {
@@ -317,7 +328,7 @@ bool searchPictures(const ReadNext& next, const SearchOptions& options, const Se
                     platform::FileHandle spool) {
   Head head{};
   const std::span<const std::uint8_t> first = headOf(next, head);
-  if (containerKind(first) == ContainerKind::none && !options.allTypes) {
+  if (searchedKind(first) == ContainerKind::none && !options.allTypes) {
     const std::string input;  // the input itself: no member or stream
     searchRawBytes(first, next, [&](const FoundJpeg& jpeg, std::span<const std::uint8_t> bytes) {
       hooks.onPicture(Picture{input, asPicture(jpeg), jpeg.offset, bytes, false, kUsedNowhere});

@@ -23,6 +23,7 @@ struct Picture {
   std::span<const std::uint8_t> bytes;     // the file to write
   bool thumbnail;                          // the preview an Office or ODF file keeps of its first page
   const std::vector<std::string>& usedIn;  // the numbers of the slides that show it, or "document"
+  bool onPages = false;                    // usedIn numbers a PDF's pages, not slides
 };
 
 struct SearchOptions {
@@ -38,7 +39,7 @@ struct SearchHooks {
 };
 
 // Every picture of the input, told as it is found: containers (ZIP files,
-// OLE compound files) are read member by member and stream by stream and
+// OLE compound files, PDF files) are read member by member and stream by stream and
 // the containers in them followed, against one inflation budget; anything
 // else, and a container that cannot be read through, is searched as raw
 // bytes. Nothing is held whole but the picture being found, and a stream

@@ -12,6 +12,7 @@ ManifestEntry describedPicture(const Picture& picture, const std::string& sha256
   if (!picture.stream.empty()) described.source = picture.stream;
   described.offset = picture.offset;
   described.slides = picture.usedIn;
+  described.pages = picture.onPages;
   described.thumbnail = picture.thumbnail;
   described.complete = picture.place.complete;
   return described;

@@ -18,7 +18,8 @@ struct ManifestEntry {
   std::string sha256;
   std::optional<std::string> source;  // the member or stream; none for the input itself
   std::uint64_t offset = 0;
-  std::vector<std::string> slides;  // the slide numbers, or "document", where the container says
+  std::vector<std::string> slides;  // the slide (or a PDF's page) numbers, or "document", where the container says
+  bool pages = false;               // slides are a PDF's pages
   std::optional<std::string> repeatOf;
   bool thumbnail = false;
   bool complete = true;

@@ -79,7 +79,8 @@ std::string whereText(const ManifestEntry& entry) {
 std::string usedText(const ManifestEntry& entry) {
   if (entry.slides.empty()) return "";
   if (entry.slides.front() == "document") return ", in the document";
-  std::string text = entry.slides.size() == 1 ? ", slide " : ", slides ";
+  const char* const one = entry.pages ? ", page " : ", slide ";
+  std::string text = entry.slides.size() == 1 ? one : entry.pages ? ", pages " : ", slides ";
   for (std::size_t index = 0; index < entry.slides.size(); ++index) {
     text += (index == 0 ? "" : ", ") + entry.slides[index];
   }
