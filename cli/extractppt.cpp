@@ -120,9 +120,23 @@ std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::st
 
 std::string escaped(const std::string& text) { return kestrio::cli::withControlBytesEscaped(text); }
 
+// Thrown when --to-end's list cannot be written, so that the extraction
+// ends at once instead of copying on for a list nobody reads.
+struct ListLost {
+  int error;
+};
+
+// Each line goes out as its file is complete: a reader that went away is
+// seen at the next picture, not at the end of the input.
+void listLine(const std::string& line) {
+  errno = 0;
+  std::printf("%s\n", escaped(line).c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw ListLost{errno != 0 ? errno : EIO};
+}
+
 // --to-end's last line: its count, or why it stopped. A stop removes the
 // picture it cut short; a failed write leaves it, as the library does.
-int reportToEnd(const kestrio::ExtractionOutcome& outcome, const std::string& input, int listError) {
+int reportToEnd(const kestrio::ExtractionOutcome& outcome, const std::string& input) {
   const std::string count = picturesText(outcome.picturesWritten);
   if (const int signal = kestrio::platform::stopSignal()) {
     std::string removed;
@@ -140,16 +154,7 @@ int reportToEnd(const kestrio::ExtractionOutcome& outcome, const std::string& in
                  count.c_str());
     return 1;
   }
-  errno = 0;
-  std::printf("%s written\n", count.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    if (listError == 0) listError = errno;
-  }
-  if (listError != 0) {
-    std::fprintf(stderr, "extractppt: writing the list of pictures to standard output failed: %s (%s written)\n",
-                 kestrio::cli::writeFailureText(listError).c_str(), count.c_str());
-    return 1;
-  }
+  listLine(count + " written");
   return 0;
 }
 
@@ -248,14 +253,24 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "extractppt: %s\n", escaped(failureLine(notOpened, input)).c_str());
     return 1;
   }
-  int listError = 0;
-  const kestrio::ExtractionOutcome outcome = kestrio::extractPictures(
-      file.get(), kestrio::cli::fileNameFromArgument(prefix), [&listError](const kestrio::platform::FileName& name) {
-        errno = 0;
-        std::printf("%s\n", escaped(kestrio::cli::utf8FromFileName(name)).c_str());
-        if (std::ferror(stdout) && listError == 0) listError = errno != 0 ? errno : EIO;
-      });
-  return reportToEnd(outcome, input, listError);
+  std::uint64_t written = 0;
+  try {
+    const kestrio::ExtractionOutcome outcome = kestrio::extractPictures(
+        file.get(), kestrio::cli::fileNameFromArgument(prefix), [&written](const kestrio::platform::FileName& name) {
+          ++written;
+          listLine(kestrio::cli::utf8FromFileName(name));
+        });
+    return reportToEnd(outcome, input);
+  } catch (const ListLost& lost) {
+    if (const int signal = kestrio::platform::stopSignal()) {
+      std::fprintf(stderr, "extractppt: %s (%s written)\n", kestrio::cli::stoppedText(signal).c_str(),
+                   picturesText(written).c_str());
+      return kestrio::cli::stoppedStatus(signal);
+    }
+    std::fprintf(stderr, "extractppt: writing the list of pictures to standard output failed: %s (%s written)\n",
+                 kestrio::cli::writeFailureText(lost.error).c_str(), picturesText(written).c_str());
+    return 1;
+  }
 }
 
 }  // namespace
