@@ -10,6 +10,7 @@
 #include "pictures/types/ByteOrder.h"
 #include "pictures/types/LibTiffCheck.h"
 #include "pictures/types/MetafileWalker.h"
+#include "pictures/types/PictCheck.h"
 #include "pictures/types/PngWalker.h"
 
 namespace kestrio::pictures {
@@ -117,14 +118,15 @@ bool readMetafile(std::span<const std::uint8_t> data, PictureType type, FoundPic
     }
   }
   if (type == PictureType::pict) {
-    // A PICT has no structure to walk here; a 512-byte zero header opens its file.
-    file.insert(file.begin(), 512, 0);
-    checked = FoundPicture{PictureType::pict, 0, file.size(), true, 0, 0, {}, {}};
+    // Its header is checked as Office keeps it; the file opens with the 512 zero bytes.
+    checked = checkPict(file);
+    file.insert(file.begin(), kPictFileHeader, 0);
   }
   if (!checked) return false;
   found.width = checked->width;
   found.height = checked->height;
   found.complete = whole && checked->complete;
+  found.problem = checked->problem;
   found.made = std::move(file);
   return true;
 }
