@@ -12,7 +12,8 @@ namespace kestrio::containers {
 
 // One member's bytes in pieces, never more than its headers declare and never
 // the whole member at once: stored data is copied, deflated data inflated
-// through zlib against the archive's budget. The CRC-32 is checked at the end.
+// through zlib against the archive's budget (a build without zlib refuses
+// it). The CRC-32 is checked at the end.
 class ZipMemberReader {
  public:
   // `index` is below archive.members().size(); the archive outlives the reader.

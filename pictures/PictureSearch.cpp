@@ -272,6 +272,10 @@ class Search {
                             " bytes are left out, the first '" + path + "' (--max-inflate raises the bound)");
       return;
     }
+    if (fault == MemberFault::inflateNotBuilt) {
+      warn("'" + path + "' is " + describe(fault) + "; its pictures are left out");
+      return;
+    }
     warn("'" + path + "' cannot be read whole (" + describe(fault) + "); its pictures may be incomplete or missing");
   }
 
