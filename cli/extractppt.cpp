@@ -53,7 +53,8 @@ The pictures (the default):
   .xls's drawing group is joined from its records before it is searched. A
   picture whose structure does not check out to its end is written as far as
   it goes, called incomplete, and warned about. Existing files are never
-  replaced without -y, the input never.
+  replaced without -y, the input never: a file under a name the run could
+  give (PREFIX, digits, an extension it writes) is refused before the search.
   The input is read in pieces and each picture written as it is found, so
   inputs of any size (disk images) take little memory; INPUT "-" is
   standard input. A container, nested ones included, inflates to at most
@@ -65,7 +66,8 @@ The pictures (the default):
                 Office DIB given its file header), EMF, WMF (given its
                 placeable header where Office leaves it out), EMZ/WMZ
                 inflated, SVG, JPEG 2000; from .ppt, .doc and .xls the BLIP
-                records, metafiles inflated; in raw bytes PNG and GIF too
+                records, metafiles inflated, a PICT's header checked; in raw
+                bytes PNG and GIF too
   --thumbnails  write the previews that documents keep (docProps/thumbnail.*,
                 Thumbnails/thumbnail.png) too, marked (thumbnail)
   --json        print one JSON array instead of the lines: per picture file,
@@ -79,7 +81,8 @@ The pictures (the default):
   JFIF headers (the bytes "JFIF" and a zero byte), and each file holds INPUT
   from its picture's first byte to the end of INPUT, later pictures
   included. Names are PREFIX1.jpg, PREFIX2.jpg, ... without zeros, and files
-  of the same names are replaced.
+  of the same names are replaced. Each name is listed as its file is
+  complete; a closed standard output ends the copying at the next picture.
 
   -y, --yes   replace existing files of the same names
   -q, --quiet no progress line
