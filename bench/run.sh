@@ -213,7 +213,7 @@ if wanted "8 carve"; then
   found() { sha256sum "$@" | cut -d' ' -f1 | sort -u | cmp -s - "$carve/expected" && echo "16 of 16" || echo "NOT the 16"; }
   "$extractppt" -q -y "$in/disk.img" "$out/d-" >/dev/null
   echo "extractppt on the disk image: $(found "$out"/d-*.jpg)" >&2
-  rm -f "$out"/*
+  rm -rf "$out"/*
   carvers=("extractppt" "$extractppt -q -y $in/disk.img $out/d- > /dev/null"
     "cat | extractppt -" "cat $in/disk.img | $extractppt -q -y - $out/d- > /dev/null"
     "floor: cat > /dev/null" "cat $in/disk.img > /dev/null"
@@ -230,18 +230,18 @@ measure "8 carve 4 GiB, 16 photos" "$carvePeer" "floor: cat > /dev/null" "${carv
 fi
 
 peak() {
-  rm -f "$out"/*
+  rm -rf "$out"/*
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ { printf "%.1f MiB", $NF / 1024 }'
 }
 
 # One run of a job too large to repeat: wall time and peak memory.
 once() {
-  rm -f "$out"/*
+  rm -rf "$out"/*
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '
     /Elapsed/ { n = split($NF, t, ":"); s = t[n] + 60 * t[n - 1] + (n > 2 ? 3600 * t[1] : 0) }
     /Maximum resident/ { m = $NF / 1024 }
     END { printf "%.2f s, %.1f MiB", s, m }'
-  rm -f "$out"/*
+  rm -rf "$out"/*
 }
 
 echo
