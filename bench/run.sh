@@ -157,16 +157,22 @@ measure "4 scan, no pictures" "grep -c" "floor: cat > /dev/null" \
   "grep -c" "grep -c -F JFIF $in/no-pictures.bin > /dev/null || true" \
   "floor: cat > /dev/null" "cat $in/no-pictures.bin > /dev/null"
 
+# addForemost COMMANDS INPUT: foremost on INPUT joins the named array of
+# commands and becomes $peer where it is installed; $peer is "-" without it.
+addForemost() {
+  local -n commands=$1
+  peer="-"
+  command -v foremost >/dev/null || return 0
+  commands+=("foremost -t jpg" "rm -rf $out/fm; foremost -Q -t jpg -i $2 -o $out/fm")
+  peer="foremost -t jpg"
+}
+
 # The same 256 MiB with the default mode beside foremost, where it is installed.
 extractors=("extractppt --to-end" "$extractppt --to-end $in/pictures.bin $out/p > /dev/null"
   "extractppt" "$extractppt -q -y $in/pictures.bin $out/d- > /dev/null"
   "floor: tail -c +N each" "$tails")
-extractPeer="-"
-if command -v foremost >/dev/null; then
-  extractors+=("foremost -t jpg" "rm -rf $out/fm; foremost -Q -t jpg -i $in/pictures.bin -o $out/fm")
-  extractPeer="foremost -t jpg"
-fi
-measure "5 extract, 16 pictures" "$extractPeer" "floor: tail -c +N each" "${extractors[@]}"
+addForemost extractors "$in/pictures.bin"
+measure "5 extract, 16 pictures" "$peer" "floor: tail -c +N each" "${extractors[@]}"
 
 measure "6 extract into tmpfs, 16" "-" "floor: tail -c +N each" \
   "extractppt --to-end" "$extractppt --to-end $in/small-pictures.bin $shm/p > /dev/null" \
@@ -218,15 +224,13 @@ if wanted "8 carve"; then
     "cat | extractppt -" "cat $in/disk.img | $extractppt -q -y - $out/d- > /dev/null"
     "floor: cat > /dev/null" "cat $in/disk.img > /dev/null"
     "floor: cat | cat > /dev/null" "cat $in/disk.img | cat > /dev/null")
-  carvePeer="-"
-  if command -v foremost >/dev/null; then
-    carvers+=("foremost -t jpg" "rm -rf $out/fm; foremost -Q -t jpg -i $in/disk.img -o $out/fm")
-    carvePeer="foremost -t jpg"
+  addForemost carvers "$in/disk.img"
+  if [[ $peer != - ]]; then
     foremost -Q -t jpg -i "$in/disk.img" -o "$out/fm"
     echo "foremost on the disk image: $(found "$out"/fm/jpg/*.jpg)" >&2
     rm -rf "$out/fm"
-fi
-measure "8 carve 4 GiB, 16 photos" "$carvePeer" "floor: cat > /dev/null" "${carvers[@]}"
+  fi
+  measure "8 carve 4 GiB, 16 photos" "$peer" "floor: cat > /dev/null" "${carvers[@]}"
 fi
 
 peak() {
