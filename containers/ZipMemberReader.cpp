@@ -5,7 +5,7 @@
 #include <new>
 
 #include "containers/Crc32.h"
-#include "containers/RawInflater.h"
+#include "containers/Inflater.h"
 #include "containers/ZipFormat.h"
 
 namespace kestrio::containers {
@@ -17,8 +17,8 @@ constexpr std::size_t maxPiece = std::size_t{1} << 30;
 
 }  // namespace
 
-struct ZipMemberReader::Inflater {
-  RawInflater raw;
+struct ZipMemberReader::Inflation {
+  Inflater raw;
   std::array<std::uint8_t, 64 * 1024> input;
   bool ended = false;  // the deflate stream's last block is done
 };
@@ -30,7 +30,7 @@ ZipMemberReader::ZipMemberReader(const ZipArchive& archive, std::size_t index)
     return;
   }
   if (member_.method != zip::methodDeflated) return;
-  if (!RawInflater::built()) {
+  if (!Inflater::built()) {
     fail(MemberFault::inflateNotBuilt);
     return;
   }
@@ -40,7 +40,7 @@ ZipMemberReader::ZipMemberReader(const ZipArchive& archive, std::size_t index)
     return;
   }
   try {
-    inflater_ = std::make_unique<Inflater>();
+    inflater_ = std::make_unique<Inflation>();
   } catch (const std::bad_alloc&) {
     fail(MemberFault::readFailed);
     return;
@@ -88,7 +88,7 @@ bool ZipMemberReader::refill() {
 }
 
 std::size_t ZipMemberReader::readDeflated(std::span<std::uint8_t> destination) {
-  RawInflater& raw = inflater_->raw;
+  Inflater& raw = inflater_->raw;
   std::size_t produced = 0;
   while (produced < destination.size() && !inflater_->ended && !done_) {
     if (raw.inputLeft() == 0 && !refill()) {
@@ -105,8 +105,8 @@ std::size_t ZipMemberReader::readDeflated(std::span<std::uint8_t> destination) {
         probing ? std::span(&probe, 1)
                 : destination.subspan(produced, static_cast<std::size_t>(std::min<std::uint64_t>(
                                                     destination.size() - produced, declaredLeft)));
-    const RawInflater::Step step = raw.inflate(room);
-    if (step.status == RawInflater::Status::stuck) {
+    const Inflater::Step step = raw.inflate(room);
+    if (step.status == Inflater::Status::stuck) {
       fail(MemberFault::damagedData);  // no progress with input and room: the loop would not end
       break;
     }
@@ -119,9 +119,9 @@ std::size_t ZipMemberReader::readDeflated(std::span<std::uint8_t> destination) {
       break;
     }
     produced += step.made;
-    if (step.status == RawInflater::Status::ended) {
+    if (step.status == Inflater::Status::ended) {
       inflater_->ended = true;
-    } else if (step.status == RawInflater::Status::damaged) {
+    } else if (step.status == Inflater::Status::damaged) {
       fail(MemberFault::damagedData);
     }
   }

@@ -38,11 +38,11 @@ class ZipMemberReader {
   void finish();
   void fail(MemberFault fault);
 
-  struct Inflater;
+  struct Inflation;
 
   const ZipArchive& archive_;
   const ZipMember& member_;
-  std::unique_ptr<Inflater> inflater_;
+  std::unique_ptr<Inflation> inflater_;
   std::uint64_t consumed_ = 0;   // compressed bytes taken from the source
   std::uint64_t delivered_ = 0;  // member bytes handed out
   std::uint32_t crc_ = 0;

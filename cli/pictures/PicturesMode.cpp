@@ -368,7 +368,6 @@ int searchAndWrite(const std::string& input, const std::string& prefix, const Pi
 }
 
 std::optional<std::string> refusalOfOptions(const PicturesOptions& options) {
-  if (options.allTypes && !allTypesBuilt()) return "--all is not in this build (it needs zlib: zlib1g-dev)";
   if (options.json && !manifestBuilt()) return "--json is not in this build (it needs nlohmann-json3-dev)";
   return std::nullopt;
 }

@@ -1,10 +1,9 @@
 #include "pictures/office/OfficeArtBlip.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "containers/Inflater.h"
 #include "pictures/JpegWalker.h"
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/ByteOrder.h"
@@ -64,26 +63,9 @@ std::optional<BlipHeader> blipHeader(std::span<const std::uint8_t> bytes, std::s
 }
 
 // `size` bytes inflated from `deflated`; fewer when the data ends or breaks.
-// The output grows with what inflates, so a size the header states costs
-// nothing before the data comes.
 std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> deflated, std::uint32_t size) {
-  constexpr std::size_t kPiece = 1 << 20;
-  std::vector<std::uint8_t> out;
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return out;
-  stream.next_in = const_cast<Bytef*>(deflated.data());
-  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(deflated.size(), 0xFFFFFFFFu));
-  int status = Z_OK;
-  while (status == Z_OK && out.size() < size) {
-    const std::size_t done = out.size();
-    out.resize(done + std::min<std::size_t>(kPiece, size - done));
-    stream.next_out = out.data() + done;
-    stream.avail_out = static_cast<uInt>(out.size() - done);
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.resize(out.size() - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return out;
+  auto out = containers::inflateWhole(deflated, containers::Wrapping::zlib, size);
+  return out ? std::move(out->bytes) : std::vector<std::uint8_t>();
 }
 
 // The metafile of a metafile BLIP's data, as the file it was; false when the
@@ -95,6 +77,13 @@ bool readMetafile(std::span<const std::uint8_t> data, PictureType type, FoundPic
   const std::uint8_t compression = data[32];
   if ((compression != kDeflated && compression != kStored) || size > kLargestMetafile) return false;
   const auto payload = data.subspan(kMetafileHeader, std::min<std::size_t>(saved, data.size() - kMetafileHeader));
+  if (compression == kDeflated && !containers::Inflater::built()) {
+    // Written as it stands, for a build with zlib to inflate.
+    found.complete = false;
+    found.problem = "its metafile is deflated, which is unsupported in this build (it needs zlib)";
+    found.made.assign(payload.begin(), payload.end());
+    return true;
+  }
   std::vector<std::uint8_t> file =
       compression == kDeflated ? inflated(payload, size) : std::vector<std::uint8_t>(payload.begin(), payload.end());
   const bool whole = saved <= data.size() - kMetafileHeader && file.size() == size;

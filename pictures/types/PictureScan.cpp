@@ -1,10 +1,9 @@
 #include "pictures/types/PictureScan.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "containers/Inflater.h"
 #include "pictures/JpegWalker.h"
 #include "pictures/office/OfficeArtBlip.h"
 #include "pictures/types/BmpCheck.h"
@@ -38,29 +37,24 @@ void findEach(std::span<const std::uint8_t> bytes, std::uint8_t first, Walk walk
 
 // A gzip member inflated, or nothing when it breaks or grows too large.
 std::optional<std::vector<std::uint8_t>> gunzipped(std::span<const std::uint8_t> bytes) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 0xFFFFFFFFu));
-  std::vector<std::uint8_t> out;
-  int status = Z_OK;
-  while (status == Z_OK && out.size() < kLargestInflated) {
-    const std::size_t done = out.size();
-    out.resize(done + std::min<std::size_t>(1 << 20, kLargestInflated - done));
-    stream.next_out = out.data() + done;
-    stream.avail_out = static_cast<uInt>(out.size() - done);
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.resize(out.size() - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
+  auto inflated = containers::inflateWhole(bytes, containers::Wrapping::gzip, kLargestInflated);
+  if (!inflated || !inflated->ended) return std::nullopt;
+  return std::move(inflated->bytes);
 }
 
 bool endsWith(std::string_view name, std::string_view ending) {
   return name.size() >= ending.size() &&
          std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
                     [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+// An EMZ or WMZ in a build that cannot inflate it: written as it stands,
+// incomplete, with the reason.
+FoundPicture compressedUnsupported(std::span<const std::uint8_t> bytes, std::string_view name) {
+  FoundPicture found{
+      endsWith(name, ".emz") ? PictureType::emf : PictureType::wmf,          0, bytes.size(), false, 0, 0, {},
+      "it is compressed, which is unsupported in this build (it needs zlib)"};
+  return found;
 }
 
 }  // namespace
@@ -93,10 +87,9 @@ std::vector<FoundPicture> findPictures(std::span<const std::uint8_t> bytes, bool
   return outermost;
 }
 
-bool allTypesBuilt() { return true; }
-
 std::optional<FoundPicture> wholePicture(std::span<const std::uint8_t> bytes, std::string_view name) {
   if (endsWith(name, ".emz") || endsWith(name, ".wmz")) {
+    if (!containers::Inflater::built()) return compressedUnsupported(bytes, name);
     auto file = gunzipped(bytes);
     if (!file) return std::nullopt;
     auto found = endsWith(name, ".emz") ? walkEmf(*file) : walkWmf(*file);

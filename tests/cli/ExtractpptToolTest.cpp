@@ -180,7 +180,6 @@ TEST_F(ExtractpptTool, RefusesAnExistingNameBeforeTheSearch) {
   std::filesystem::create_directory(scratch.file("sub"));
   for (const auto& test : cases) {
     SCOPED_TRACE(std::string(test.standing) + ", " + test.arguments);
-    if (!KESTRIO_HAVE_ALL_TYPES && std::string_view(test.arguments).starts_with("--all")) continue;
     testing::writeFileBytes(scratch.file(test.standing), testing::bytesOf("an older file"));
     const ToolRun tool = run(test.arguments);
     EXPECT_EQ(tool.exitStatus, test.exitStatus);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "containers/Crc32.h"
-#include "containers/RawInflater.h"
+#include "containers/Inflater.h"
 #include "tests/containers/MemberContents.h"
 
 namespace kestrio::testing {
@@ -13,7 +13,7 @@ namespace {
 using containers::MemberFault;
 
 TEST(ZipWithoutZlib, ReadsStoredMembersAndRefusesDeflatedOnes) {
-  ASSERT_FALSE(containers::RawInflater::built());
+  ASSERT_FALSE(containers::Inflater::built());
   const Bytes text = sampleBytes(70000, 3);
   const Bytes archiveBytes = buildZip({storedMember("a.jpg", text), deflatedMember("b.xml", text),
                                        with(storedMember("c.jpg", text), [](BuiltMember& m) { m.crc = 1; })});
@@ -30,6 +30,8 @@ TEST(ZipWithoutZlib, ReadsStoredMembersAndRefusesDeflatedOnes) {
   EXPECT_STREQ(describe(deflated.outcome), "deflated, which is unsupported in this build (it needs zlib)");
   EXPECT_EQ(readMember(archive, 2).outcome, MemberFault::crcMismatch);
   EXPECT_EQ(budget.spent(), 0u);
+  // Nor is anything else inflated, a metafile or an EMZ.
+  EXPECT_FALSE(containers::inflateWhole(rawDeflate(text), containers::Wrapping::none, text.size()));
 }
 
 // Our CRC-32 against zlib's, over every length around its eight-byte steps.

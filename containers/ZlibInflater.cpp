@@ -2,34 +2,37 @@
 
 #include <new>
 
-#include "containers/RawInflater.h"
+#include "containers/Inflater.h"
 
 namespace kestrio::containers {
 
-struct RawInflater::State {
+struct Inflater::State {
   z_stream stream{};
 };
 
-bool RawInflater::built() { return true; }
+bool Inflater::built() { return true; }
 
-RawInflater::RawInflater() {
+Inflater::Inflater(Wrapping wrapping) {
   auto state = std::unique_ptr<State>(new (std::nothrow) State);
-  // Raw deflate: a ZIP member has no zlib header.
-  if (state && inflateInit2(&state->stream, -MAX_WBITS) == Z_OK) state_ = std::move(state);
+  // zlib tells the wrapping by its window bits: negative for none, +16 for gzip.
+  const int windowBits = wrapping == Wrapping::none   ? -MAX_WBITS
+                         : wrapping == Wrapping::gzip ? 16 + MAX_WBITS
+                                                      : MAX_WBITS;
+  if (state && inflateInit2(&state->stream, windowBits) == Z_OK) state_ = std::move(state);
 }
 
-RawInflater::~RawInflater() {
+Inflater::~Inflater() {
   if (state_) inflateEnd(&state_->stream);
 }
 
-void RawInflater::give(std::span<const std::uint8_t> input) {
+void Inflater::give(std::span<const std::uint8_t> input) {
   state_->stream.next_in = const_cast<Bytef*>(input.data());
   state_->stream.avail_in = static_cast<uInt>(input.size());
 }
 
-std::size_t RawInflater::inputLeft() const { return state_->stream.avail_in; }
+std::size_t Inflater::inputLeft() const { return state_->stream.avail_in; }
 
-RawInflater::Step RawInflater::inflate(std::span<std::uint8_t> output) {
+Inflater::Step Inflater::inflate(std::span<std::uint8_t> output) {
   z_stream& stream = state_->stream;
   stream.next_out = output.data();
   stream.avail_out = static_cast<uInt>(output.size());
