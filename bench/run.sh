@@ -67,11 +67,16 @@ shmTails=$(tailCommands "$in/small-pictures.bin" "$in/small-picture-starts.txt" 
 table=$work/table.txt
 : >"$table"
 
+# wanted CASE: whether KESTRIO_BENCH_ONLY (an extended regular expression,
+# e.g. "extract|carve") lets the case run; every case runs without it.
+wanted() { [[ -z ${KESTRIO_BENCH_ONLY:-} || $1 =~ $KESTRIO_BENCH_ONLY ]]; }
+
 # measure CASE PEER FLOOR NAME COMMAND [NAME COMMAND ...]: times the commands
 # in one hyperfine run and adds their medians to the table, as ratios against
 # the command named PEER and the one named FLOOR ("-" for none).
 measure() {
   local label=$1 peer=$2 floor=$3
+  wanted "$label" || return 0
   shift 3
   local named=()
   while (($#)); do
@@ -152,9 +157,22 @@ measure "4 scan, no pictures" "grep -c" "floor: cat > /dev/null" \
   "grep -c" "grep -c -F JFIF $in/no-pictures.bin > /dev/null || true" \
   "floor: cat > /dev/null" "cat $in/no-pictures.bin > /dev/null"
 
-measure "5 extract, 16 pictures" "-" "floor: tail -c +N each" \
-  "extractppt --to-end" "$extractppt --to-end $in/pictures.bin $out/p > /dev/null" \
-  "floor: tail -c +N each" "$tails"
+# addForemost COMMANDS INPUT: foremost on INPUT joins the named array of
+# commands and becomes $peer where it is installed; $peer is "-" without it.
+addForemost() {
+  local -n commands=$1
+  peer="-"
+  command -v foremost >/dev/null || return 0
+  commands+=("foremost -t jpg" "rm -rf $out/fm; foremost -Q -t jpg -i $2 -o $out/fm")
+  peer="foremost -t jpg"
+}
+
+# The same 256 MiB with the default mode beside foremost, where it is installed.
+extractors=("extractppt --to-end" "$extractppt --to-end $in/pictures.bin $out/p > /dev/null"
+  "extractppt" "$extractppt -q -y $in/pictures.bin $out/d- > /dev/null"
+  "floor: tail -c +N each" "$tails")
+addForemost extractors "$in/pictures.bin"
+measure "5 extract, 16 pictures" "$peer" "floor: tail -c +N each" "${extractors[@]}"
 
 measure "6 extract into tmpfs, 16" "-" "floor: tail -c +N each" \
   "extractppt --to-end" "$extractppt --to-end $in/small-pictures.bin $shm/p > /dev/null" \
@@ -176,7 +194,7 @@ photoCase() {
     "bmp2avi --pan-zoom on cores 0 1" "taskset -c 0,1 $bmp2avi --pan-zoom $slideshow"
 }
 photoList=$in/photos.txt
-if command -v cjpeg >/dev/null; then
+if command -v cjpeg >/dev/null && wanted "7 photos"; then
   photoList=$in/photos-jpeg.txt
   : >"$photoList"
   for k in $(seq 0 19); do
@@ -232,60 +250,68 @@ measure "7 photos, same vs ffmpeg" "ffmpeg scale pad xfade" "-" \
 # (ffmpeg's test pattern, 1920x1080) each after a MiB of random bytes, beside
 # reading it and beside foremost where it is installed. Each tool's photos
 # are checked to be the 16, byte for byte.
-carve=$work/carve
-mkdir "$carve"
-ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=1 -frames:v 16 -q:v 3 "$carve/photo-%02d.jpg"
-truncate -s 4G "$in/disk.img"
-for n in $(seq 1 16); do
-  at=$(((n - 1) * 256 + RANDOM % 200))
-  head -c 1048576 /dev/urandom | dd of="$in/disk.img" bs=1M seek="$at" conv=notrunc status=none
-  dd if="$carve/photo-$(printf %02d "$n").jpg" of="$in/disk.img" bs=1M seek="$((at + 1))" conv=notrunc status=none
-done
-sha256sum "$carve"/photo-*.jpg | cut -d' ' -f1 | sort >"$carve/expected"
-found() { sha256sum "$@" | cut -d' ' -f1 | sort -u | cmp -s - "$carve/expected" && echo "16 of 16" || echo "NOT the 16"; }
-"$extractppt" -q -y "$in/disk.img" "$out/d-" >/dev/null
-echo "extractppt on the disk image: $(found "$out"/d-*.jpg)" >&2
-rm -f "$out"/*
-carvers=("extractppt" "$extractppt -q -y $in/disk.img $out/d- > /dev/null"
-  "cat | extractppt -" "cat $in/disk.img | $extractppt -q -y - $out/d- > /dev/null"
-  "floor: cat > /dev/null" "cat $in/disk.img > /dev/null"
-  "floor: cat | cat > /dev/null" "cat $in/disk.img | cat > /dev/null")
-carvePeer="-"
-if command -v foremost >/dev/null; then
-  carvers+=("foremost -t jpg" "rm -rf $out/fm; foremost -Q -t jpg -i $in/disk.img -o $out/fm")
-  carvePeer="foremost -t jpg"
-  foremost -Q -t jpg -i "$in/disk.img" -o "$out/fm"
-  echo "foremost on the disk image: $(found "$out"/fm/jpg/*.jpg)" >&2
-  rm -rf "$out/fm"
+if wanted "8 carve"; then
+  carve=$work/carve
+  mkdir "$carve"
+  ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=1 -frames:v 16 -q:v 3 "$carve/photo-%02d.jpg"
+  truncate -s 4G "$in/disk.img"
+  for n in $(seq 1 16); do
+    at=$(((n - 1) * 256 + RANDOM % 200))
+    head -c 1048576 /dev/urandom | dd of="$in/disk.img" bs=1M seek="$at" conv=notrunc status=none
+    dd if="$carve/photo-$(printf %02d "$n").jpg" of="$in/disk.img" bs=1M seek="$((at + 1))" conv=notrunc status=none
+  done
+  sha256sum "$carve"/photo-*.jpg | cut -d' ' -f1 | sort >"$carve/expected"
+  found() { sha256sum "$@" | cut -d' ' -f1 | sort -u | cmp -s - "$carve/expected" && echo "16 of 16" || echo "NOT the 16"; }
+  "$extractppt" -q -y "$in/disk.img" "$out/d-" >/dev/null
+  echo "extractppt on the disk image: $(found "$out"/d-*.jpg)" >&2
+  rm -rf "$out"/*
+  carvers=("extractppt" "$extractppt -q -y $in/disk.img $out/d- > /dev/null"
+    "cat | extractppt -" "cat $in/disk.img | $extractppt -q -y - $out/d- > /dev/null"
+    "floor: cat > /dev/null" "cat $in/disk.img > /dev/null"
+    "floor: cat | cat > /dev/null" "cat $in/disk.img | cat > /dev/null")
+  addForemost carvers "$in/disk.img"
+  if [[ $peer != - ]]; then
+    foremost -Q -t jpg -i "$in/disk.img" -o "$out/fm"
+    echo "foremost on the disk image: $(found "$out"/fm/jpg/*.jpg)" >&2
+    rm -rf "$out/fm"
+  fi
+  measure "8 carve 4 GiB, 16 photos" "$peer" "floor: cat > /dev/null" "${carvers[@]}"
 fi
-measure "8 carve 4 GiB, 16 photos" "$carvePeer" "floor: cat > /dev/null" "${carvers[@]}"
 
 peak() {
-  rm -f "$out"/*
+  rm -rf "$out"/*
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '/Maximum resident/ { printf "%.1f MiB", $NF / 1024 }'
 }
 
 # One run of a job too large to repeat: wall time and peak memory.
 once() {
-  rm -f "$out"/*
+  rm -rf "$out"/*
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk '
     /Elapsed/ { n = split($NF, t, ":"); s = t[n] + 60 * t[n - 1] + (n > 2 ? 3600 * t[1] : 0) }
     /Maximum resident/ { m = $NF / 1024 }
     END { printf "%.2f s, %.1f MiB", s, m }'
-  rm -f "$out"/*
+  rm -rf "$out"/*
 }
 
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs after 1 warm-up"
 printf "%-26s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
 cat "$table"
-echo "peer: ffmpeg (cases 1-3), grep -c (case 4), bmp2avi --fit (case 7: x peer is --pan-zoom's time over --fit's), foremost (case 8)"
-echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
+echo "peer: ffmpeg (cases 1-3), grep -c (case 4), foremost (cases 5 and 8), bmp2avi --fit (case 7: x peer is --pan-zoom's time over --fit's)"
+if wanted "1 plain, peak memory"; then
+  echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
+fi
 photoShow=(--size 1920x1080 --hold 1 --fade 0.5 --fps 25 "$photoList" -)
-echo "peak memory, 20 photos: $(peak "$bmp2avi" --fit "${photoShow[@]}") fitted, $(peak "$bmp2avi" --pan-zoom "${photoShow[@]}") panned and zoomed, ffmpeg $(peak sh -c "$ffPhotos"), ffmpeg -loop 1 inputs $(peak sh -c "$ffLooped")"
-echo "frames, 20 photos: bmp2avi $("$bmp2avi" --fit "${photoShow[@]}" 2>&1 >/dev/null | sed -n 's/.*: \([0-9]*\) frames, .*/\1/p'), ffmpeg $(sh -c "$ffPhotos" | ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 -)"
-echo "ffmpeg (case 7): $ffPhotos"
-echo "ffmpeg -loop 1 inputs (case 7): $ffLooped"
-echo "peak memory, carving the 4 GiB disk image: $(peak "$extractppt" -q -y "$in/disk.img" "$out/d-"), through a pipe $(peak sh -c "cat $in/disk.img | $extractppt -q -y - $out/d-")"
+if wanted "7 photos, peak memory"; then
+  echo "peak memory, 20 photos: $(peak "$bmp2avi" --fit "${photoShow[@]}") fitted, $(peak "$bmp2avi" --pan-zoom "${photoShow[@]}") panned and zoomed, ffmpeg $(peak sh -c "$ffPhotos"), ffmpeg -loop 1 inputs $(peak sh -c "$ffLooped")"
+  echo "frames, 20 photos: bmp2avi $("$bmp2avi" --fit "${photoShow[@]}" 2>&1 >/dev/null | sed -n 's/.*: \([0-9]*\) frames, .*/\1/p'), ffmpeg $(sh -c "$ffPhotos" | ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 -)"
+  echo "ffmpeg (case 7): $ffPhotos"
+  echo "ffmpeg -loop 1 inputs (case 7): $ffLooped"
+fi
+if wanted "8 carve, peak memory"; then
+  echo "peak memory, carving the 4 GiB disk image: $(peak "$extractppt" -q -y "$in/disk.img" "$out/d-"), through a pipe $(peak sh -c "cat $in/disk.img | $extractppt -q -y - $out/d-")"
+fi
 # Past 2048 MiB: 890 full-HD frames in OpenDML segments, about 5.2 GiB.
-echo "OpenDML slideshow, 5 images, --hold 5.5 --fade 2 (5.2 GiB): $(once "$bmp2avi" -q --fps 25 --hold 5.5 --fade 2 -o "$out/show.avi" "$in"/fade-[0-4].bmp)"
+if wanted "OpenDML slideshow"; then
+  echo "OpenDML slideshow, 5 images, --hold 5.5 --fade 2 (5.2 GiB): $(once "$bmp2avi" -q --fps 25 --hold 5.5 --fade 2 -o "$out/show.avi" "$in"/fade-[0-4].bmp)"
+fi

@@ -57,7 +57,8 @@ The pictures (the default):
   .xls's drawing group is joined from its records before it is searched. A
   picture whose structure does not check out to its end is written as far as
   it goes, called incomplete, and warned about. Existing files are never
-  replaced without -y, the input never.
+  replaced without -y, the input never: a file under a name the run could
+  give (PREFIX, digits, an extension it writes) is refused before the search.
   The input is read in pieces and each picture written as it is found, so
   inputs of any size (disk images) take little memory; INPUT "-" is
   standard input. A container, nested ones included, inflates to at most
@@ -69,7 +70,8 @@ The pictures (the default):
                 Office DIB given its file header), EMF, WMF (given its
                 placeable header where Office leaves it out), EMZ/WMZ
                 inflated, SVG, JPEG 2000; from .ppt, .doc and .xls the BLIP
-                records, metafiles inflated; in raw bytes PNG and GIF too
+                records, metafiles inflated, a PICT's header checked; in raw
+                bytes PNG and GIF too
   --thumbnails  write the previews that documents keep (docProps/thumbnail.*,
                 Thumbnails/thumbnail.png) too, marked (thumbnail)
   --json        print one JSON array instead of the lines: per picture file,
@@ -83,7 +85,8 @@ The pictures (the default):
   JFIF headers (the bytes "JFIF" and a zero byte), and each file holds INPUT
   from its picture's first byte to the end of INPUT, later pictures
   included. Names are PREFIX1.jpg, PREFIX2.jpg, ... without zeros, and files
-  of the same names are replaced.
+  of the same names are replaced. Each name is listed as its file is
+  complete; a closed standard output ends the copying at the next picture.
 
   -y, --yes   replace existing files of the same names
   -q, --quiet no progress line
@@ -124,9 +127,23 @@ std::string failureLine(const kestrio::ExtractionOutcome& outcome, const std::st
 
 std::string escaped(const std::string& text) { return kestrio::cli::withControlBytesEscaped(text); }
 
+// Thrown when --to-end's list cannot be written, so that the extraction
+// ends at once instead of copying on for a list nobody reads.
+struct ListLost {
+  int error;
+};
+
+// Each line goes out as its file is complete: a reader that went away is
+// seen at the next picture, not at the end of the input.
+void listLine(const std::string& line) {
+  errno = 0;
+  std::printf("%s\n", escaped(line).c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw ListLost{errno != 0 ? errno : EIO};
+}
+
 // --to-end's last line: its count, or why it stopped. A stop removes the
 // picture it cut short; a failed write leaves it, as the library does.
-int reportToEnd(const kestrio::ExtractionOutcome& outcome, const std::string& input, int listError) {
+int reportToEnd(const kestrio::ExtractionOutcome& outcome, const std::string& input) {
   const std::string count = picturesText(outcome.picturesWritten);
   if (const int signal = kestrio::platform::stopSignal()) {
     std::string removed;
@@ -144,16 +161,7 @@ int reportToEnd(const kestrio::ExtractionOutcome& outcome, const std::string& in
                  count.c_str());
     return 1;
   }
-  errno = 0;
-  std::printf("%s written\n", count.c_str());
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    if (listError == 0) listError = errno;
-  }
-  if (listError != 0) {
-    std::fprintf(stderr, "extractppt: writing the list of pictures to standard output failed: %s (%s written)\n",
-                 kestrio::cli::writeFailureText(listError).c_str(), count.c_str());
-    return 1;
-  }
+  listLine(count + " written");
   return 0;
 }
 
@@ -252,14 +260,24 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "extractppt: %s\n", escaped(failureLine(notOpened, input)).c_str());
     return 1;
   }
-  int listError = 0;
-  const kestrio::ExtractionOutcome outcome = kestrio::extractPictures(
-      file.get(), kestrio::cli::fileNameFromArgument(prefix), [&listError](const kestrio::platform::FileName& name) {
-        errno = 0;
-        std::printf("%s\n", escaped(kestrio::cli::utf8FromFileName(name)).c_str());
-        if (std::ferror(stdout) && listError == 0) listError = errno != 0 ? errno : EIO;
-      });
-  return reportToEnd(outcome, input, listError);
+  std::uint64_t written = 0;
+  try {
+    const kestrio::ExtractionOutcome outcome = kestrio::extractPictures(
+        file.get(), kestrio::cli::fileNameFromArgument(prefix), [&written](const kestrio::platform::FileName& name) {
+          ++written;
+          listLine(kestrio::cli::utf8FromFileName(name));
+        });
+    return reportToEnd(outcome, input);
+  } catch (const ListLost& lost) {
+    if (const int signal = kestrio::platform::stopSignal()) {
+      std::fprintf(stderr, "extractppt: %s (%s written)\n", kestrio::cli::stoppedText(signal).c_str(),
+                   picturesText(written).c_str());
+      return kestrio::cli::stoppedStatus(signal);
+    }
+    std::fprintf(stderr, "extractppt: writing the list of pictures to standard output failed: %s (%s written)\n",
+                 kestrio::cli::writeFailureText(lost.error).c_str(), picturesText(written).c_str());
+    return 1;
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ const char* describe(MemberFault fault) {
     case MemberFault::sizeMismatch: return "it holds another number of bytes than its headers say";
     case MemberFault::crcMismatch: return "its CRC-32 does not match";
     case MemberFault::readFailed: return "it could not be read";
+    case MemberFault::inflateNotBuilt: return "deflated, which is unsupported in this build (it needs zlib)";
   }
   return "unknown fault";
 }

@@ -30,6 +30,7 @@ enum class MemberFault {
   sizeMismatch,       // it holds more or fewer bytes than its headers say
   crcMismatch,        // every byte arrived, but the CRC-32 does not match
   readFailed,         // the system failed a read
+  inflateNotBuilt,    // deflated, and this build has no zlib to inflate it
 };
 
 // A short text for each, to follow a file's or a member's name in a warning.

@@ -12,7 +12,8 @@ namespace kestrio::containers {
 
 // One member's bytes in pieces, never more than its headers declare and never
 // the whole member at once: stored data is copied, deflated data inflated
-// through zlib against the archive's budget. The CRC-32 is checked at the end.
+// through zlib against the archive's budget (a build without zlib refuses
+// it). The CRC-32 is checked at the end.
 class ZipMemberReader {
  public:
   // `index` is below archive.members().size(); the archive outlives the reader.
@@ -37,11 +38,11 @@ class ZipMemberReader {
   void finish();
   void fail(MemberFault fault);
 
-  struct Inflater;
+  struct Inflation;
 
   const ZipArchive& archive_;
   const ZipMember& member_;
-  std::unique_ptr<Inflater> inflater_;
+  std::unique_ptr<Inflation> inflater_;
   std::uint64_t consumed_ = 0;   // compressed bytes taken from the source
   std::uint64_t delivered_ = 0;  // member bytes handed out
   std::uint32_t crc_ = 0;

@@ -94,12 +94,14 @@ ReadNext readerOf(RandomAccessSource& source) {
   };
 }
 
-// Every byte `read` gives, up to `declared`, which the caller has bounded.
-std::vector<std::uint8_t> wholeOf(const ReadNext& read, std::uint64_t declared) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(declared));
+// Every byte `read` gives, up to `declared`, which the caller has bounded;
+// as bytes, or as the text a use text is read into, never copied.
+template <typename Bytes = std::vector<std::uint8_t>>
+Bytes wholeOf(const ReadNext& read, std::uint64_t declared) {
+  Bytes bytes(static_cast<std::size_t>(declared), 0);
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const std::size_t count = read(std::span(bytes).subspan(got));
+    const std::size_t count = read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()).subspan(got));
     if (count == 0) break;
     got += count;
   }
@@ -219,11 +221,16 @@ class Search {
         return fallBack(name, "damaged ZIP file (member '" + member.name + "': " + describe(member.fault) + ")");
       }
     }
-    const Uses uses{zipUses(archive), {}};
+    UseTexts texts = useTexts(archive);
+    const Uses uses{texts.empty() ? std::map<std::string, std::vector<std::string>>() : pictureUse(texts), {}};
     for (std::size_t index = 0; index < archive.members().size(); ++index) {
       const containers::ZipMember& member = archive.members()[index];
       if (member.uncompressedSize == 0) continue;  // a folder, or nothing
       const std::string path = joinedPath(name, member.name);
+      if (auto held = texts.extract(member.name)) {
+        searchHeld(held.mapped(), Leaf{path, member.name, &uses}, depth);
+        continue;
+      }
       if (memberKind(archive, index) != ContainerKind::none) {
         const containers::MemberSource inner = containers::openMemberSource(archive, index);
         if (inner.source) {
@@ -242,19 +249,26 @@ class Search {
   }
 
   // The members that say where the pictures are used, read first, so that
-  // each picture is told with its slides.
-  std::map<std::string, std::vector<std::string>> zipUses(const containers::ZipArchive& archive) {
+  // each picture is told with its slides, and kept to be searched in their
+  // turn rather than inflated again.
+  static UseTexts useTexts(const containers::ZipArchive& archive) {
     UseTexts texts;
     for (std::size_t index = 0; index < archive.members().size(); ++index) {
       const containers::ZipMember& member = archive.members()[index];
       if (!saysWherePicturesAreUsed(member.name) || member.uncompressedSize > kLargestUseText) continue;
+      if (texts.contains(member.name)) continue;  // a later entry of the same name is read in its turn
       containers::ZipMemberReader reader(archive, index);
-      const std::vector<std::uint8_t> text = wholeOf(
+      std::string text = wholeOf<std::string>(
           [&](std::span<std::uint8_t> destination) { return reader.read(destination); }, member.uncompressedSize);
-      if (reader.outcome() == MemberFault::none) texts.emplace(member.name, std::string(text.begin(), text.end()));
+      if (reader.outcome() == MemberFault::none) texts.emplace(member.name, std::move(text));
     }
-    if (texts.empty()) return {};
-    return pictureUse(texts);
+    return texts;
+  }
+
+  // A member read whole already, searched as one read in its turn would be.
+  void searchHeld(const std::string& text, const Leaf& leaf, int depth) {
+    containers::MemorySource source(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    search(source, leaf.name, leaf, depth + 1);
   }
 
   ContainerKind memberKind(const containers::ZipArchive& archive, std::size_t index) {
@@ -267,6 +281,10 @@ class Search {
     if (fault == MemberFault::budgetSpent) {
       once(budgetSaid_, "members that would inflate the input past " + std::to_string(budget_.limit()) +
                             " bytes are left out, the first '" + path + "' (--max-inflate raises the bound)");
+      return;
+    }
+    if (fault == MemberFault::inflateNotBuilt) {
+      warn("'" + path + "' is " + describe(fault) + "; its pictures are left out");
       return;
     }
     warn("'" + path + "' cannot be read whole (" + describe(fault) + "); its pictures may be incomplete or missing");
@@ -285,26 +303,33 @@ class Search {
                         "damaged compound file (its stream '" + stream.path + "' " + describe(stream.fault) + ")");
       }
     }
-    const Uses uses{{}, slideUses(file)};
+    std::optional<std::size_t> presentation = presentationStream(file);
+    std::vector<std::uint8_t> slides;
+    if (presentation) slides = wholeOf(readerOf(*file.openStream(*presentation)), file.streams()[*presentation].size);
+    const Uses uses{{}, presentation ? slideDrawings(slides) : std::vector<BlipUse>()};
     for (std::size_t index = 0; index < file.streams().size(); ++index) {
-      const std::unique_ptr<RandomAccessSource> stream = file.openStream(index);
       const std::string& member = file.streams()[index].path;
       const std::string path = joinedPath(name, member);
+      if (index == presentation) {
+        containers::MemorySource held(slides);  // read once, for the slides and for the search
+        search(held, path, Leaf{path, member, &uses}, depth + 1);
+        std::vector<std::uint8_t>().swap(slides);  // the slides' uses are had; its bytes go
+        continue;
+      }
+      const std::unique_ptr<RandomAccessSource> stream = file.openStream(index);
       search(*stream, path, Leaf{path, member, &uses}, depth + 1);
     }
     return true;
   }
 
-  // Which slides of a .ppt show the pictures of its Pictures stream, read
-  // from its PowerPoint Document stream before the pictures are told.
-  static std::vector<BlipUse> slideUses(const containers::CompoundFile& file) {
+  // A .ppt's PowerPoint Document stream, which says which slides show the
+  // pictures of its Pictures stream: read before the pictures are told.
+  static std::optional<std::size_t> presentationStream(const containers::CompoundFile& file) {
     for (std::size_t index = 0; index < file.streams().size(); ++index) {
       const containers::CompoundStream& stream = file.streams()[index];
-      if (stream.path != kPresentationStream || stream.size > kLargestUseText) continue;
-      const std::unique_ptr<RandomAccessSource> source = file.openStream(index);
-      return slideDrawings(wholeOf(readerOf(*source), stream.size));
+      if (stream.path == kPresentationStream && stream.size <= kLargestUseText) return index;
     }
-    return {};
+    return std::nullopt;
   }
 
   const SearchOptions& options_;

@@ -20,6 +20,7 @@
 #include "cli/StopSignals.h"
 #include "cli/SystemText.h"
 #include "cli/ToolArguments.h"
+#include "cli/pictures/ExistingPictures.h"
 #include "cli/pictures/PictureEntries.h"
 #include "cli/pictures/PictureManifest.h"
 #include "cli/pictures/PictureNames.h"
@@ -368,15 +369,30 @@ int searchAndWrite(const std::string& input, const std::string& prefix, const Pi
 }
 
 std::optional<std::string> refusalOfOptions(const PicturesOptions& options) {
-  if (options.allTypes && !allTypesBuilt()) return "--all is not in this build (it needs zlib: zlib1g-dev)";
   if (options.json && !manifestBuilt()) return "--json is not in this build (it needs nlohmann-json3-dev)";
   return std::nullopt;
+}
+
+// A name the run could give that stands already, refused before the search,
+// not after hours of reading a disk image. The check at the end stays, for
+// a file that appears meanwhile and for -y's refusal to replace the input.
+std::optional<std::string> refusalOfExistingNames(const std::string& input, const std::string& prefix,
+                                                  const PicturesOptions& options) {
+  if (options.list || options.replace) return std::nullopt;
+  const std::optional<std::string> name = existingPictureName(prefix, options.allTypes);
+  if (!name) return std::nullopt;
+  const std::optional<std::string> refusal = outputRefusal(*name, input, false);
+  return "'" + *name + "' " + refusal.value_or("exists; -y replaces it") + " (nothing written)";
 }
 
 }  // namespace
 
 int writeThePictures(const std::string& input, const std::string& prefix, const PicturesOptions& options) {
   if (const auto refusal = refusalOfOptions(options)) {
+    fail(*refusal);
+    return 1;
+  }
+  if (const auto refusal = refusalOfExistingNames(input, prefix, options)) {
     fail(*refusal);
     return 1;
   }

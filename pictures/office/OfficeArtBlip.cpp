@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "containers/Inflater.h"
 #include "pictures/JpegWalker.h"
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/ByteOrder.h"
-#include "pictures/types/Inflated.h"
 #include "pictures/types/LibTiffCheck.h"
 #include "pictures/types/MetafileWalker.h"
+#include "pictures/types/PictCheck.h"
 #include "pictures/types/PngWalker.h"
 
 namespace kestrio::pictures {
@@ -61,6 +62,12 @@ std::optional<BlipHeader> blipHeader(std::span<const std::uint8_t> bytes, std::s
   return std::nullopt;
 }
 
+// `size` bytes inflated from `deflated`; fewer when the data ends or breaks.
+std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> deflated, std::uint32_t size) {
+  auto out = containers::inflateWhole(deflated, containers::Wrapping::zlib, size);
+  return out ? std::move(out->bytes) : std::vector<std::uint8_t>();
+}
+
 // The metafile of a metafile BLIP's data, as the file it was; false when the
 // header is none.
 bool readMetafile(std::span<const std::uint8_t> data, PictureType type, FoundPicture& found) {
@@ -70,8 +77,15 @@ bool readMetafile(std::span<const std::uint8_t> data, PictureType type, FoundPic
   const std::uint8_t compression = data[32];
   if ((compression != kDeflated && compression != kStored) || size > kLargestMetafile) return false;
   const auto payload = data.subspan(kMetafileHeader, std::min<std::size_t>(saved, data.size() - kMetafileHeader));
-  std::vector<std::uint8_t> file = compression == kDeflated ? inflated(payload, DeflateWrapping::zlib, size).bytes
-                                                            : std::vector<std::uint8_t>(payload.begin(), payload.end());
+  if (compression == kDeflated && !containers::Inflater::built()) {
+    // Written as it stands, for a build with zlib to inflate.
+    found.complete = false;
+    found.problem = "its metafile is deflated, which is unsupported in this build (it needs zlib)";
+    found.made.assign(payload.begin(), payload.end());
+    return true;
+  }
+  std::vector<std::uint8_t> file =
+      compression == kDeflated ? inflated(payload, size) : std::vector<std::uint8_t>(payload.begin(), payload.end());
   const bool whole = saved <= data.size() - kMetafileHeader && file.size() == size;
   std::optional<FoundPicture> checked;
   if (type == PictureType::emf) checked = walkEmf(file);
@@ -93,14 +107,15 @@ bool readMetafile(std::span<const std::uint8_t> data, PictureType type, FoundPic
     }
   }
   if (type == PictureType::pict) {
-    // A PICT has no structure to walk here; a 512-byte zero header opens its file.
-    file.insert(file.begin(), 512, 0);
-    checked = FoundPicture{PictureType::pict, 0, file.size(), true, 0, 0, {}, {}};
+    // Its header is checked as Office keeps it; the file opens with the 512 zero bytes.
+    checked = checkPict(file);
+    file.insert(file.begin(), kPictFileHeader, 0);
   }
   if (!checked) return false;
   found.width = checked->width;
   found.height = checked->height;
   found.complete = whole && checked->complete;
+  found.problem = checked->problem;
   found.made = std::move(file);
   return true;
 }

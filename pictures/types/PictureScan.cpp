@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "containers/Inflater.h"
 #include "pictures/JpegWalker.h"
 #include "pictures/office/OfficeArtBlip.h"
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/GifWalker.h"
-#include "pictures/types/Inflated.h"
 #include "pictures/types/Jpeg2000Walker.h"
 #include "pictures/types/LibTiffCheck.h"
 #include "pictures/types/MetafileWalker.h"
@@ -35,10 +35,26 @@ void findEach(std::span<const std::uint8_t> bytes, std::uint8_t first, Walk walk
   }
 }
 
+// A gzip member inflated, or nothing when it breaks or grows too large.
+std::optional<std::vector<std::uint8_t>> gunzipped(std::span<const std::uint8_t> bytes) {
+  auto inflated = containers::inflateWhole(bytes, containers::Wrapping::gzip, kLargestInflated);
+  if (!inflated || !inflated->ended) return std::nullopt;
+  return std::move(inflated->bytes);
+}
+
 bool endsWith(std::string_view name, std::string_view ending) {
   return name.size() >= ending.size() &&
          std::equal(ending.begin(), ending.end(), name.end() - static_cast<std::ptrdiff_t>(ending.size()),
                     [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+}
+
+// An EMZ or WMZ in a build that cannot inflate it: written as it stands,
+// incomplete, with the reason.
+FoundPicture compressedUnsupported(std::span<const std::uint8_t> bytes, std::string_view name) {
+  FoundPicture found{
+      endsWith(name, ".emz") ? PictureType::emf : PictureType::wmf,          0, bytes.size(), false, 0, 0, {},
+      "it is compressed, which is unsupported in this build (it needs zlib)"};
+  return found;
 }
 
 }  // namespace
@@ -71,16 +87,15 @@ std::vector<FoundPicture> findPictures(std::span<const std::uint8_t> bytes, bool
   return outermost;
 }
 
-bool allTypesBuilt() { return true; }
-
 std::optional<FoundPicture> wholePicture(std::span<const std::uint8_t> bytes, std::string_view name) {
   if (endsWith(name, ".emz") || endsWith(name, ".wmz")) {
-    Inflation file = inflated(bytes, DeflateWrapping::gzip, kLargestInflated);
-    if (!file.ended) return std::nullopt;
-    auto found = endsWith(name, ".emz") ? walkEmf(file.bytes) : walkWmf(file.bytes);
+    if (!containers::Inflater::built()) return compressedUnsupported(bytes, name);
+    auto file = gunzipped(bytes);
+    if (!file) return std::nullopt;
+    auto found = endsWith(name, ".emz") ? walkEmf(*file) : walkWmf(*file);
     if (!found) return std::nullopt;
     found->length = bytes.size();
-    found->made = std::move(file.bytes);
+    found->made = std::move(*file);
     return found;
   }
   for (const auto check : {checkTiff, checkBmp, walkEmf, walkWmf, walkJpeg2000, checkSvg}) {

@@ -16,10 +16,8 @@ std::vector<FoundPicture> findPictures(std::span<const std::uint8_t> bytes, bool
 
 // A container's member that is one picture file as a whole, of a type whose
 // files a raw search cannot tell the end of (TIFF, BMP, EMF, WMF, SVG,
-// JPEG 2000), checked; `name` ending in .emz or .wmz is inflated first.
+// JPEG 2000), checked; `name` ending in .emz or .wmz is inflated first (in a
+// build without zlib it is given as it stands, incomplete).
 std::optional<FoundPicture> wholePicture(std::span<const std::uint8_t> bytes, std::string_view name);
-
-// False in a build without zlib, which finds JPEGs alone.
-bool allTypesBuilt();
 
 }  // namespace kestrio::pictures

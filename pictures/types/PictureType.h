@@ -11,6 +11,9 @@ namespace kestrio::pictures {
 
 // The kinds of picture a document holds, each written with its own extension.
 enum class PictureType { jpeg, png, gif, tiff, bmp, emf, wmf, svg, jp2, pict };
+inline constexpr PictureType kPictureTypes[] = {
+    PictureType::jpeg, PictureType::png, PictureType::gif, PictureType::tiff, PictureType::bmp,
+    PictureType::emf,  PictureType::wmf, PictureType::svg, PictureType::jp2,  PictureType::pict};
 
 // "jpg", "png", ...: the extension of the written file, without its dot.
 std::string_view extensionOf(PictureType type);

@@ -1,9 +1,8 @@
 #include "pictures/types/PngWalker.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
+#include "containers/Crc32.h"
 #include "pictures/types/ByteOrder.h"
 
 namespace kestrio::pictures {
@@ -17,7 +16,7 @@ constexpr std::size_t kHeaderLength = 13;
 constexpr std::uint32_t kLongestChunk = 0x7FFFFFFF;
 
 bool crcHolds(const std::uint8_t* typeAndData, std::uint32_t dataLength) {
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), typeAndData, static_cast<uInt>(dataLength + 4));
+  const std::uint32_t crc = containers::crc32Of(0, std::span(typeAndData, std::size_t{dataLength} + 4));
   return crc == bigEndian32(typeAndData + 4 + dataLength);
 }
 

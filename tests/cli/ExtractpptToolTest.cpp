@@ -154,6 +154,44 @@ TEST_F(ExtractpptTool, WritesThePicturesOnlyWhereItMay) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
 
+// A name the run could give that stands already is refused before the
+// search: deck-7.jpg would never be written for one picture, so only the
+// check before the search can see it.
+TEST_F(ExtractpptTool, RefusesAnExistingNameBeforeTheSearch) {
+  const struct {
+    const char* standing;  // the file there before the run
+    const char* arguments;
+    int exitStatus;
+    const char* error;
+  } cases[] = {
+      {"deck-7.jpg", "deck.jpg", 1, "extractppt: 'deck-7.jpg' exists; -y replaces it (nothing written)\n"},
+      {"deck-0012.jpg", "deck.jpg", 1, "extractppt: 'deck-0012.jpg' exists; -y replaces it (nothing written)\n"},
+      {"sub/deck-2.jpg", "deck.jpg sub/deck-", 1,
+       "extractppt: 'sub/deck-2.jpg' exists; -y replaces it (nothing written)\n"},
+      {"deck-7.png", "--all deck.jpg", 1, "extractppt: 'deck-7.png' exists; -y replaces it (nothing written)\n"},
+      {"deck-7.png", "deck.jpg", 0, ""},  // only JPEGs are written without --all
+      {"deck-7.jpg.old", "deck.jpg", 0, ""},
+      {"deck-.jpg", "deck.jpg", 0, ""},
+      {"deck-x7.jpg", "deck.jpg", 0, ""},
+      {"deck-7.jpg", "-y deck.jpg", 0, ""},
+      {"deck-7.jpg", "--list deck.jpg", 0, ""},
+  };
+  testing::writeFileBytes(scratch.file("deck.jpg"), testing::readFileBytes(SMALL_PICTURE));
+  std::filesystem::create_directory(scratch.file("sub"));
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.standing) + ", " + test.arguments);
+    testing::writeFileBytes(scratch.file(test.standing), testing::bytesOf("an older file"));
+    const ToolRun tool = run(test.arguments);
+    EXPECT_EQ(tool.exitStatus, test.exitStatus);
+    EXPECT_EQ(tool.error, test.error);
+    EXPECT_EQ(tool.out.empty(), test.exitStatus != 0) << tool.out;
+    EXPECT_EQ(testing::readFileBytes(scratch.file(test.standing)), testing::bytesOf("an older file"));
+    std::filesystem::remove(scratch.file(test.standing));
+    std::filesystem::remove(scratch.file("deck-1.jpg"));
+    std::filesystem::remove(scratch.file("sub/deck-1.jpg"));
+  }
+}
+
 // A stop while standard input is still searched: the picture written so far
 // has no name of its own yet, and goes with the run, its part file too.
 TEST_F(ExtractpptTool, StopDuringTheSearchLeavesNoFileBehind) {

@@ -187,8 +187,7 @@ TEST(ToolEndings, EveryEndIsOneLineAndAStatus) {
        Output::closedPipe,
        0,
        1,
-       "extractppt: writing the list of pictures to standard output failed: output closed (200 pictures "
-       "written)\n"},
+       "extractppt: writing the list of pictures to standard output failed: output closed (1 picture written)\n"},
       {"extractppt, SIGTERM halfway through a picture",
        EXTRACTPPT_TOOL,
        {"-y", "big.jpg", "b-"},
@@ -276,6 +275,9 @@ TEST(ToolEndings, EveryEndIsOneLineAndAStatus) {
       std::filesystem::remove(scratch.file(c.fifo));
     }
   }
+  // --to-end stopped copying once its list had no reader.
+  EXPECT_TRUE(std::filesystem::exists(scratch.file("h1.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(scratch.file("h2.jpg")));
 }
 
 }  // namespace

@@ -333,6 +333,59 @@ TEST(OfficeArtBlip, WmfGetsThePlaceableHeaderOfItsBounds) {
   EXPECT_EQ(words, expected[20] | expected[21] << 8);
 }
 
+// A QuickDraw picture as Office keeps it, without the 512-byte file header:
+// size field, frame (top, left, bottom, right), version opcode, a header
+// opcode's worth of bytes and the end opcode.
+Bytes smallPict(std::uint16_t top, std::uint16_t bottom, const Bytes& version) {
+  Bytes pict;
+  const auto big16 = [&](std::uint16_t value) {
+    pict.push_back(static_cast<std::uint8_t>(value >> 8));
+    pict.push_back(static_cast<std::uint8_t>(value));
+  };
+  for (const std::uint16_t field : {std::uint16_t{0}, top, std::uint16_t{0}, bottom, std::uint16_t{300}}) big16(field);
+  append(pict, version);
+  pict.resize(pict.size() + 26, 0);  // the version 2 header opcode's data
+  append(pict, {0x00, 0xFF});
+  const auto size = static_cast<std::uint16_t>(pict.size());
+  pict[0] = static_cast<std::uint8_t>(size >> 8);
+  pict[1] = static_cast<std::uint8_t>(size);
+  return pict;
+}
+
+TEST(OfficeArtBlip, PictIsWholeOnlyWhereItsHeaderChecksOut) {
+  const Bytes version2 = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00};
+  const Bytes good = smallPict(0, 200, version2);
+  Bytes wrongSize = good;
+  wrongSize[1] ^= 1;
+  const struct {
+    const char* name;
+    Bytes pict;
+    const char* problem;  // empty: complete
+  } cases[] = {
+      {"Version2", good, ""},
+      {"Version1", smallPict(0, 200, {0x11, 0x01}), ""},
+      {"SizeFieldWrong", wrongSize, "its PICT size field says 45, not the low 16 bits of its 44 bytes"},
+      {"FrameEmpty", smallPict(200, 200, version2), "its PICT frame is empty"},
+      {"NoVersionOpcode", smallPict(0, 200, {0x12, 0x34, 0x56, 0x78}), "its PICT header has no version opcode"},
+      {"CutShort", Bytes(good.begin(), good.begin() + 11), "its PICT header is cut short (11 bytes)"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto found = readBlip(metafileBlip(0x542, 0xF01C, test.pict), 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->type, PictureType::pict);
+    EXPECT_EQ(found->complete, std::string(test.problem).empty());
+    EXPECT_EQ(found->problem, test.problem);
+    Bytes file(512, 0);
+    append(file, test.pict);
+    EXPECT_EQ(found->made, file);
+    if (found->complete) {
+      EXPECT_EQ(found->width, 300u);
+      EXPECT_EQ(found->height, 200u);
+    }
+  }
+}
+
 TEST(OfficeArtBlip, RecordThatRunsPastItsStreamIsIncompleteAndSaysSo) {
   const Bytes record = bitmapBlip(0x6E0, 0xF01E, smallPng(), 1000);
   const auto found = readBlip(record, 0);
