@@ -1,5 +1,7 @@
 #include "cli/FadeThreads.h"
 
+#include "cli/HelperFault.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -87,6 +89,7 @@ void FadeThreads::blendWhileWanted() {
     lock.unlock();
     std::exception_ptr failure;
     try {
+      mayFailOnHelper();
       frames_->blendInto(step, stepCount_, buffers_[slot].data());
     } catch (...) {
       failure = std::current_exception();  // a step's table may not get its memory

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/HelperFault.h"
+
 namespace kestrio::cli {
 namespace {
 
@@ -125,6 +127,7 @@ void PanZoomView::handAhead(std::int32_t position, std::int32_t count) {
     threads_.hand([this, &ahead, count] {
       std::exception_ptr failure;
       try {
+        mayFailOnHelper();
         renderHere(ahead.position, count, ahead.image);
       } catch (...) {
         failure = std::current_exception();

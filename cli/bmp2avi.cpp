@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -597,6 +598,12 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
   return asked;
 }
 
+// What is left of the output after a failure while converting.
+std::string incompleteOutput(const Job& job) {
+  return job.toStandardOutput ? "the video on standard output is incomplete"
+                              : job.outputName + ", if created, is incomplete";
+}
+
 // The words for every result but `written`.
 std::string failureText(const kestrio::ConversionOutcome& outcome, const Options& o, const Job& job) {
   const kestrio::AviStreamParams& p = outcome.params;
@@ -626,7 +633,7 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
       return "writing " + (job.toStandardOutput ? "the video to standard output" : output) +
              " failed: " + kestrio::cli::writeFailureText(outcome.systemError) + "; " +
              (job.toStandardOutput ? "it" : "the file") + " is incomplete";
-    case ConversionResult::outOfMemory: return "out of memory";
+    case ConversionResult::outOfMemory: return "out of memory; " + incompleteOutput(job);
     case ConversionResult::audioFailed:
 #ifdef KESTRIO_HAVE_AUDIO
       return "reading the sound of " + o.audio.value_or("") + " failed (" + job.audio->failure() + "); " + output +
@@ -642,8 +649,8 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
       return std::to_string(job.unreadable) + " of " + std::to_string(job.names.size()) +
              " entries cannot be read, and --strict refuses them; nothing was written";
     case ConversionResult::systemFailure:
-      return "the system failed a read of an image or refused a resource (file descriptors); try again. " + output +
-             ", if created, is incomplete";
+      return "the system failed a read of an image or refused a resource (file descriptors); try again. " +
+             incompleteOutput(job);
   }
   return "stopped for an unknown reason";
 }
@@ -710,8 +717,10 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   kestrio::ConversionOutcome outcome;
   try {
     outcome = kestrio::convertImageList(asked.request, asked.policies);
-  } catch (...) {
-    outcome.result = kestrio::ConversionResult::outOfMemory;
+  } catch (const std::exception& failure) {
+    // What else a helper thread met, carried to this thread.
+    job.progress.reset();
+    return fail(std::string(failure.what()) + "; " + incompleteOutput(job));
   }
   job.progress.reset();
   if (outcome.result == kestrio::ConversionResult::written) noteMisfits(o, job);

@@ -461,6 +461,42 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   }
 }
 
+TEST_F(Bmp2aviTool, AHelperThatFailsEndsTheRunInOneLine) {
+  // bmp2avi_failing_helpers fails the third piece of work of its helpers:
+  // the run ends with one line and status 1, neither hanging nor aborting.
+  std::vector<std::string> entries;
+  for (int k = 0; k < 4; ++k) {
+    testing::BmpLayout layout(120, 80, 24);
+    layout.rows = testing::packRows(layout.width, layout.height, 24, [k](std::int32_t x, std::int32_t y) {
+      return static_cast<std::uint32_t>(x * 7 + y * 13 + k * 40);
+    });
+    entries.push_back(writeBmp("f" + std::to_string(k) + ".bmp", layout));
+  }
+  const std::string list = writeList(entries);
+  const std::string output = path("failed.avi");
+  std::vector<std::string> jobs{"--in-between 7"};
+#ifdef KESTRIO_HAVE_FIT
+  jobs.push_back("--pan-zoom 1.3 --size 100x60 --fps 10 --hold 0.5 --fade 0.4");
+#endif
+  const struct {
+    const char* kind;
+    std::string line;
+  } failures[] = {
+      {"bad_alloc", "bmp2avi: out of memory; " + output + ", if created, is incomplete\n"},
+      {"other", "bmp2avi: a helper thread failed; " + output + ", if created, is incomplete\n"},
+  };
+  for (const std::string& job : jobs) {
+    for (const auto& failure : failures) {
+      SCOPED_TRACE(job + ", " + failure.kind);
+      const auto result = runCommand("KESTRIO_HELPER_FAILURE=" + std::string(failure.kind) + " timeout 60 " +
+                                     shellQuoted(BMP2AVI_FAILING_HELPERS) + " -y --threads 3 " + job + " " +
+                                     shellQuoted(list) + " " + shellQuoted(output) + " 2>&1");
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.output, failure.line);
+    }
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #  define KESTRIO_SANITIZED 1
 #endif
