@@ -65,7 +65,9 @@ tails=$(tailCommands "$in/pictures.bin" "$in/picture-starts.txt" "$out")
 shmTails=$(tailCommands "$in/small-pictures.bin" "$in/small-picture-starts.txt" "$shm")
 
 table=$work/table.txt
+threadTable=$work/threads.txt
 : >"$table"
+: >"$threadTable"
 
 # measure CASE PEER FLOOR NAME COMMAND [NAME COMMAND ...]: times the commands
 # in one hyperfine run and adds their medians to the table, as ratios against
@@ -89,10 +91,25 @@ measure() {
                (p ? sprintf("%.2f", median[i] / p) : "-"), (f ? sprintf("%.2f", median[i] / f) : "-")
       }
     }' "$work/times.csv" >>"$table"
+  # Each "X --threads 1" beside X or "X (default)": the default threads
+  # against one, side by side.
+  awk -F, -v label="$label" '
+    NR > 1 { median[$1] = $4; order[NR] = $1 }
+    END {
+      for (i = 2; i in order; ++i) {
+        one = order[i]
+        if (one !~ / --threads 1$/) continue
+        base = substr(one, 1, length(one) - 12)
+        many = (base in median) ? base : base " (default)"
+        if (many in median)
+          printf "%-26s %-34s %9.3f %9.3f %8.2f\n", label, base, median[one], median[many], median[many] / median[one]
+      }
+    }' "$work/times.csv" >>"$threadTable"
 }
 
 measure "1 plain, 24-bit" "ffmpeg concat" "floor: cat images" \
-  "bmp2avi" "$bmp2avi $in/plain.txt $out/a.avi" \
+  "bmp2avi (default)" "$bmp2avi $in/plain.txt $out/a.avi" \
+  "bmp2avi --threads 1" "$bmp2avi --threads 1 $in/plain.txt $out/a.avi" \
   "bmp2avi - > /dev/null" "$bmp2avi $in/plain.txt - > /dev/null 2>&1" \
   "ffmpeg concat" "$ffconvert -r 25 -i $in/plain.ffconcat -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
   "floor: cat images" "cat $in/plain-*.bmp > $out/c.bin" \
@@ -100,7 +117,8 @@ measure "1 plain, 24-bit" "ffmpeg concat" "floor: cat images" \
 
 for depth in 8 4 1; do
   measure "2 palette, $depth-bit" "ffmpeg concat" "floor: copy of equal output" \
-    "bmp2avi" "$bmp2avi $in/palette$depth.txt $out/a.avi" \
+    "bmp2avi (default)" "$bmp2avi $in/palette$depth.txt $out/a.avi" \
+    "bmp2avi --threads 1" "$bmp2avi --threads 1 $in/palette$depth.txt $out/a.avi" \
     "bmp2avi - > /dev/null" "$bmp2avi $in/palette$depth.txt - > /dev/null 2>&1" \
     "ffmpeg concat" "$ffconvert -r 25 -i $in/palette$depth.ffconcat -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
     "floor: copy of equal output" "cat $in/plain.avi > $out/c.avi" \
@@ -179,6 +197,7 @@ fi
 slideshow="--size 1920x1080 --hold 1 --fade 0.5 --fps 25 $photoList - > /dev/null 2>&1"
 measure "7 photos, 20 x 4000x3000" "bmp2avi --fit" "-" \
   "bmp2avi --fit" "$bmp2avi --fit $slideshow" \
+  "bmp2avi --fit --threads 1" "$bmp2avi --fit --threads 1 $slideshow" \
   "bmp2avi --pan-zoom" "$bmp2avi --pan-zoom $slideshow" \
   "bmp2avi --pan-zoom --threads 1" "$bmp2avi --pan-zoom --threads 1 $slideshow" \
   "bmp2avi --pan-zoom --threads 6" "$bmp2avi --pan-zoom --threads 6 $slideshow" \
@@ -235,6 +254,10 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /
 printf "%-26s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
 cat "$table"
 echo "peer: ffmpeg (cases 1-3), grep -c (case 4), bmp2avi --fit (case 7), foremost (case 8)"
+echo
+echo "threads: each case on one thread and on the default threads (ratio above 1: the default is slower)"
+printf "%-26s %-34s %9s %9s %8s\n" "case" "command" "1 thread" "default" "ratio"
+cat "$threadTable"
 echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
 photoShow=(--size 1920x1080 --hold 1 --fade 0.5 --fps 25 "$photoList" -)
 echo "peak memory, 20 photos: $(peak "$bmp2avi" --fit "${photoShow[@]}") fitted, $(peak "$bmp2avi" --pan-zoom "${photoShow[@]}") panned and zoomed"
