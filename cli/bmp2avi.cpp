@@ -591,6 +591,7 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
     say("warning: entry " + std::to_string(entry + 1) + " \"" + job.names[entry] + "\" " + why + fate);
   };
   policies.fadeAhead = &fadeThreads;
+  policies.writeBehind = true;
   // Images given as arguments are UTF-8, as every argument is: on Windows
   // they name files outside the ANSI code page too. A list's entries stay
   // the narrow names the list holds.
