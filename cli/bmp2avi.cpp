@@ -488,6 +488,7 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   // Images given as arguments are opened by the names the system gave them.
   kestrio::cli::PhotoEntries& entries = job.photos.emplace(request, o.fit || o.fill || o.panZoom,
                                                            o.output ? kestrio::cli::fileNameFromArgument : nullptr);
+  entries.decodeAhead(job.names, static_cast<unsigned>(o.threads));
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
