@@ -41,6 +41,16 @@ void PhotosAhead::start(const std::string& name, const photos::PhotoRequest& req
     waitForSlot(lock);  // a photo nobody took: dropped
     slot_ = slot;
   }
+  try {
+    handOver(slot);
+  } catch (...) {
+    const std::lock_guard lock(mutex_);
+    slot_ = nullptr;  // never started: nobody waits for it
+    throw;
+  }
+}
+
+void PhotosAhead::handOver(const std::shared_ptr<Slot>& slot) {
   threads_->hand([this, slot] {
     Probe probe;
     std::exception_ptr failure;

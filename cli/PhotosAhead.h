@@ -52,6 +52,7 @@ class PhotosAhead {
     bool done = false;
   };
   void waitForSlot(std::unique_lock<std::mutex>& lock);
+  void handOver(const std::shared_ptr<Slot>& slot);
 
   Prober prober_;
   std::mutex mutex_;
