@@ -81,7 +81,7 @@ measure() {
     shift 2
   done
   echo "timing: $label ..." >&2
-  hyperfine --warmup 1 --runs "$runs" --style none --prepare "rm -f $out/* $shm/*" \
+  hyperfine --warmup 1 --runs "$runs" --style none --prepare "rm -rf $out/* $shm/*" \
     --export-csv "$work/times.csv" "${named[@]}" >/dev/null
   awk -F, -v label="$label" -v peer="$peer" -v floor="$floor" '
     NR > 1 { name[NR] = $1; median[NR] = $4; if ($1 == peer) p = $4; if ($1 == floor) f = $4 }
