@@ -132,11 +132,11 @@ void PanZoomView::handAhead(std::int32_t position, std::int32_t count) {
       } catch (...) {
         failure = std::current_exception();
       }
-      {
-        const std::lock_guard made(mutex_);
-        ahead.failure = failure;
-        ahead.made = true;
-      }
+      // Told under the lock: once the view sees every frame made, it may
+      // go, and its condition with it.
+      const std::lock_guard made(mutex_);
+      ahead.failure = failure;
+      ahead.made = true;
       made_.notify_all();
     });
   }
