@@ -131,8 +131,12 @@ PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::Ph
 
 std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
   misfitJustOpened_ = false;
-  std::unique_ptr<ByteSource> source = sourceOf(name, ahead_ ? ahead_->take(name, request_) : probe(name, request_));
-  startAfter(name);  // with the request the first entry may just have set
+  PhotosAhead::Probe found = ahead_ ? ahead_->take(name, request_) : probe(name, request_);
+  // Only a photo's successor is decoded ahead: a BMP costs less to read
+  // than handing it to a helper and back.
+  const bool photo = found.photo.has_value();
+  std::unique_ptr<ByteSource> source = sourceOf(name, std::move(found));
+  if (photo) startAfter(name);  // with the request the first entry may just have set
   return source;
 }
 

@@ -15,12 +15,7 @@ bool sameRequest(const photos::PhotoRequest& a, const photos::PhotoRequest& b) {
 
 }  // namespace
 
-PhotosAhead::PhotosAhead(unsigned threads, Prober prober) : prober_(std::move(prober)) {
-  if (threads > 1) {
-    threads_ = std::make_unique<FrameThreads>(2);
-    if (threads_->helpers() == 0) threads_.reset();
-  }
-}
+PhotosAhead::PhotosAhead(unsigned threads, Prober prober) : prober_(std::move(prober)), wanted_(threads > 1) {}
 
 PhotosAhead::~PhotosAhead() {
   std::unique_lock lock(mutex_);
@@ -32,7 +27,12 @@ void PhotosAhead::waitForSlot(std::unique_lock<std::mutex>& lock) {
 }
 
 void PhotosAhead::start(const std::string& name, const photos::PhotoRequest& request) {
-  if (!threads_) return;
+  if (wanted_ && !threads_) {
+    // Started with the first photo: a list of BMP files stays on one thread.
+    threads_ = std::make_unique<FrameThreads>(2);
+    wanted_ = threads_->helpers() > 0;
+  }
+  if (!wanted_) return;
   auto slot = std::make_shared<Slot>();
   slot->name = name;
   slot->request = request;

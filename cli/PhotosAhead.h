@@ -29,7 +29,8 @@ class PhotosAhead {
   };
   using Prober = std::function<Probe(const std::string& name, const photos::PhotoRequest& request)>;
 
-  // `threads` in all; with one, nothing is decoded ahead.
+  // `threads` in all; with one, nothing is decoded ahead. The helper
+  // starts with the first photo started.
   PhotosAhead(unsigned threads, Prober prober);
   // Waits for the photo being decoded, if any.
   ~PhotosAhead();
@@ -55,11 +56,12 @@ class PhotosAhead {
   void handOver(const std::shared_ptr<Slot>& slot);
 
   Prober prober_;
+  bool wanted_;  // more than one thread, and helpers start
   std::mutex mutex_;
   std::condition_variable done_;
   std::shared_ptr<Slot> slot_;  // the probe started last, if any
   // Last, so that its helper has stopped before anything above goes.
-  std::unique_ptr<FrameThreads> threads_;  // unset with one thread
+  std::unique_ptr<FrameThreads> threads_;  // unset until the first start
 };
 
 }  // namespace kestrio::cli
