@@ -65,7 +65,9 @@ tails=$(tailCommands "$in/pictures.bin" "$in/picture-starts.txt" "$out")
 shmTails=$(tailCommands "$in/small-pictures.bin" "$in/small-picture-starts.txt" "$shm")
 
 table=$work/table.txt
+threadTable=$work/threads.txt
 : >"$table"
+: >"$threadTable"
 
 # wanted CASE: whether KESTRIO_BENCH_ONLY (an extended regular expression,
 # e.g. "extract|carve") lets the case run; every case runs without it.
@@ -94,10 +96,25 @@ measure() {
                (p ? sprintf("%.2f", median[i] / p) : "-"), (f ? sprintf("%.2f", median[i] / f) : "-")
       }
     }' "$work/times.csv" >>"$table"
+  # Each "X --threads 1" beside X or "X (default)": the default threads
+  # against one, side by side.
+  awk -F, -v label="$label" '
+    NR > 1 { median[$1] = $4; order[NR] = $1 }
+    END {
+      for (i = 2; i in order; ++i) {
+        one = order[i]
+        if (one !~ / --threads 1$/) continue
+        base = substr(one, 1, length(one) - 12)
+        many = (base in median) ? base : base " (default)"
+        if (many in median)
+          printf "%-26s %-34s %9.3f %9.3f %8.2f\n", label, base, median[one], median[many], median[many] / median[one]
+      }
+    }' "$work/times.csv" >>"$threadTable"
 }
 
 measure "1 plain, 24-bit" "ffmpeg concat" "floor: cat images" \
-  "bmp2avi" "$bmp2avi $in/plain.txt $out/a.avi" \
+  "bmp2avi (default)" "$bmp2avi $in/plain.txt $out/a.avi" \
+  "bmp2avi --threads 1" "$bmp2avi --threads 1 $in/plain.txt $out/a.avi" \
   "bmp2avi - > /dev/null" "$bmp2avi $in/plain.txt - > /dev/null 2>&1" \
   "ffmpeg concat" "$ffconvert -r 25 -i $in/plain.ffconcat -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
   "floor: cat images" "cat $in/plain-*.bmp > $out/c.bin" \
@@ -105,7 +122,8 @@ measure "1 plain, 24-bit" "ffmpeg concat" "floor: cat images" \
 
 for depth in 8 4 1; do
   measure "2 palette, $depth-bit" "ffmpeg concat" "floor: copy of equal output" \
-    "bmp2avi" "$bmp2avi $in/palette$depth.txt $out/a.avi" \
+    "bmp2avi (default)" "$bmp2avi $in/palette$depth.txt $out/a.avi" \
+    "bmp2avi --threads 1" "$bmp2avi --threads 1 $in/palette$depth.txt $out/a.avi" \
     "bmp2avi - > /dev/null" "$bmp2avi $in/palette$depth.txt - > /dev/null 2>&1" \
     "ffmpeg concat" "$ffconvert -r 25 -i $in/palette$depth.ffconcat -c:v rawvideo -pix_fmt bgr24 $out/f.avi" \
     "floor: copy of equal output" "cat $in/plain.avi > $out/c.avi" \
@@ -298,6 +316,10 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /
 printf "%-26s %-34s %9s %8s %8s\n" "case" "command" "median s" "x peer" "x floor"
 cat "$table"
 echo "peer: ffmpeg (cases 1-3), grep -c (case 4), foremost (cases 5 and 8), bmp2avi --fit (case 7: x peer is --pan-zoom's time over --fit's)"
+echo
+echo "threads: each case on one thread and on the default threads (ratio above 1: the default is slower)"
+printf "%-26s %-34s %9s %9s %8s\n" "case" "command" "1 thread" "default" "ratio"
+cat "$threadTable"
 if wanted "1 plain, peak memory"; then
   echo "peak memory: plain $(peak "$bmp2avi" "$in/plain.txt" "$out/a.avi"), cross-fade $(peak "$bmp2avi" --fps 1 --in-between 10 --threads 1 "$in/fade.txt" "$out/a.avi") (one thread), $(peak "$bmp2avi" --fps 1 --in-between 10 "$in/fade.txt" "$out/a.avi") (default threads)"
 fi

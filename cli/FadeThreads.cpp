@@ -1,5 +1,7 @@
 #include "cli/FadeThreads.h"
 
+#include "cli/HelperFault.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -30,25 +32,29 @@ unsigned usableCores() {
 FadeThreads::FadeThreads(unsigned threads) {
   const unsigned cores = usableCores();
   if (cores != 0) threads = std::min(threads, cores);
-  // Every allocation the constructor makes comes before the first helper
-  // starts: memory running out afterwards would leave a running thread
-  // behind an exception, which ends the process.
-  helpers_.reserve(threads);
-  buffers_.reserve(threads);
-  blendedStep_.reserve(threads);
-  for (unsigned i = 1; i < threads; ++i) {
+  wantedHelpers_ = threads > 1 ? threads - 1 : 0;
+  helpers_.reserve(wantedHelpers_);
+  buffers_.reserve(wantedHelpers_ + 1);
+  blendedStep_.reserve(wantedHelpers_ + 1);
+}
+
+// The helpers start with the first run handed over: a conversion that never
+// hands one over stays a process of one thread, whose freed memory needs no
+// other core told of it (dear in a virtual machine).
+void FadeThreads::startHelpers() {
+  for (unsigned i = 0; i < wantedHelpers_; ++i) {
     try {
       helpers_.emplace_back([this] { blendWhileWanted(); });
     } catch (const std::system_error&) {
       break;  // fewer helpers give the same bytes
     }
   }
-  // A buffer a helper and one more being written: every buffer is a frame
-  // of fresh memory, whose page faults a short conversion feels. The
-  // helpers already run and look at the buffers under the lock.
+  // A buffer a helper and one more being written. The helpers already run
+  // and look at the buffers under the lock.
   std::lock_guard lock(mutex_);
   buffers_.resize(helpers_.size() + 1);
   blendedStep_.assign(buffers_.size(), -1);
+  started_ = true;
 }
 
 FadeThreads::~FadeThreads() {
@@ -61,7 +67,7 @@ FadeThreads::~FadeThreads() {
 }
 
 bool FadeThreads::takes(std::int32_t blendedSteps) const {
-  return !helpers_.empty() && blendedSteps >= kFewestStepsForHelpers;
+  return wantedHelpers_ > 0 && blendedSteps >= kFewestStepsForHelpers;
 }
 
 // The k-th blended step of a run goes into buffer k mod the buffer count,
@@ -87,7 +93,12 @@ void FadeThreads::blendWhileWanted() {
     lock.unlock();
     std::exception_ptr failure;
     try {
-      frames_->blendInto(step, stepCount_, buffers_[slot].data());
+      mayFailOnHelper();
+      // The buffer is this helper's until the step is written; its fresh
+      // memory is touched here rather than on the writing thread.
+      std::vector<std::uint8_t>& buffer = buffers_[slot];
+      if (buffer.size() < frames_->blendedBytes()) buffer.resize(frames_->blendedBytes());
+      frames_->blendInto(step, stepCount_, buffer.data());
     } catch (...) {
       failure = std::current_exception();  // a step's table may not get its memory
     }
@@ -100,8 +111,8 @@ void FadeThreads::blendWhileWanted() {
 }
 
 void FadeThreads::begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count, std::int32_t stepCount) {
+  if (!started_) startHelpers();
   frames.prepareSteps(stepCount);  // every kernel chosen before any helper blends
-  for (std::vector<std::uint8_t>& buffer : buffers_) buffer.resize(frames.blendedBytes());
   {
     std::lock_guard lock(mutex_);
     frames_ = &frames;
@@ -131,6 +142,13 @@ const std::uint8_t* FadeThreads::next() {
     lock.lock();
   }
   if (step == 0) return frames_->currentBytes();
+  if (helpers_.empty()) {
+    // The system refused every helper: blended here, the same bytes.
+    std::vector<std::uint8_t>& buffer = buffers_.front();
+    buffer.resize(frames_->blendedBytes());
+    frames_->blendInto(step, stepCount_, buffer.data());
+    return buffer.data();
+  }
   const std::size_t slot = slotOf(step);
   ready_.wait(lock, [&] { return blendedStep_[slot] == step || failure_; });
   if (failure_) std::rethrow_exception(failure_);

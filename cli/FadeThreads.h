@@ -18,8 +18,9 @@ namespace kestrio::cli {
 // tool's alone.
 class FadeThreads final : public FadeAhead {
  public:
-  // `threads` in all, the converting thread included. Starts fewer helpers,
-  // none at worst, where the system refuses threads.
+  // `threads` in all, the converting thread included, started with the
+  // first run handed over. Starts fewer helpers, none at worst, where the
+  // system refuses threads.
   explicit FadeThreads(unsigned threads);
   ~FadeThreads() override;
   FadeThreads(const FadeThreads&) = delete;
@@ -31,10 +32,13 @@ class FadeThreads final : public FadeAhead {
   void end() noexcept override;
 
  private:
+  void startHelpers();
   void blendWhileWanted();
   bool stepCanStart() const;
   std::size_t slotOf(std::int32_t step) const;
 
+  unsigned wantedHelpers_ = 0;
+  bool started_ = false;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
   std::condition_variable wake_;   // helpers: a step can start, or stop

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cli/HelperFault.h"
+
 namespace kestrio::cli {
 namespace {
 
@@ -83,11 +85,12 @@ void PanZoomView::paintBars(std::uint8_t* frame, std::size_t stride) const {
   }
 }
 
-bool PanZoomView::Ahead::makeBand() {
+bool PanZoomView::Ahead::makeBand(bool onHelper) {
   const std::int32_t band = taken.fetch_add(1);
   if (band >= kBands) return false;
   std::exception_ptr failed;
   try {
+    if (onHelper) mayFailOnHelper();
     resampler->resampleRows(rows * band / kBands, rows * (band + 1) / kBands, origin, stride);
   } catch (...) {
     failed = std::current_exception();
@@ -124,7 +127,7 @@ void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& i
   if (ahead_.empty()) handAhead(position - 1, count);
   if (!ahead_.empty()) {
     Ahead& front = *ahead_.front();
-    while (front.makeBand()) {
+    while (front.makeBand(false)) {
     }
     front.closeAndWait();
     if (front.failure) std::rethrow_exception(front.failure);
@@ -151,7 +154,7 @@ void PanZoomView::handAhead(std::int32_t position, std::int32_t count) {
     ahead->origin = areaOrigin(ahead->image);
     ahead->stride = 3 * static_cast<std::size_t>(frame_.width);
     ahead->rows = area_.size.height;
-    for (std::int32_t band = 0; band < Ahead::kBands; ++band) threads_.hand([ahead] { ahead->makeBand(); });
+    for (std::int32_t band = 0; band < Ahead::kBands; ++band) threads_.hand([ahead] { ahead->makeBand(true); });
     ahead_.push_back(std::move(ahead));
   }
 }

@@ -83,7 +83,7 @@ class PanZoomView final : public MovingView {
     std::exception_ptr failure;  // under the mutex
 
     // Makes the next band no thread has begun; false when none is left.
-    bool makeBand();
+    bool makeBand(bool onHelper);
     // Lets no thread begin a band and waits for those begun.
     void closeAndWait();
   };

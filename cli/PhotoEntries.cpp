@@ -108,17 +108,45 @@ std::unique_ptr<ByteSource> PhotoEntries::openBmp(const std::string& name) const
   return entryPath_ ? openBmpFile(entryPath_(name)) : openBmpFile(name.c_str());
 }
 
-std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
-  misfitJustOpened_ = false;
+void PhotoEntries::decodeAhead(const std::vector<std::string>& names, unsigned threads) {
+  names_ = &names;
+  ahead_.emplace(threads,
+                 [this](const std::string& name, const photos::PhotoRequest& request) { return probe(name, request); });
+}
+
+PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::PhotoRequest& request) const {
+  PhotosAhead::Probe found;
   // A pipe is read once, by the BMP reader, as before photos were read.
-  if (!isRegularFile(name)) return openBmp(name);
-  const std::vector<std::uint8_t> first = firstBytes(openFile(name));
+  if (!isRegularFile(name)) return found;
+  found.regularFile = true;
+  std::vector<std::uint8_t> first = firstBytes(openFile(name));
   if (photos::photoFormatOf(std::span(first).first(std::min(first.size(), photos::kSignatureBytes))) ==
       photos::PhotoFormat::none) {
-    if (const std::optional<FrameSize> size = declaredBmpSize(first)) noteSize(name, *size);
+    found.firstBytes = std::move(first);
+    return found;
+  }
+  found.photo = photos::readPhoto(name.c_str(), request);
+  return found;
+}
+
+std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
+  misfitJustOpened_ = false;
+  PhotosAhead::Probe found = ahead_ ? ahead_->take(name, request_) : probe(name, request_);
+  // Only a photo's successor is decoded ahead: a BMP costs less to read
+  // than handing it to a helper and back.
+  const bool photo = found.photo.has_value();
+  std::unique_ptr<ByteSource> source = sourceOf(name, std::move(found));
+  if (photo) startAfter(name);  // with the request the first entry may just have set
+  return source;
+}
+
+std::unique_ptr<ByteSource> PhotoEntries::sourceOf(const std::string& name, PhotosAhead::Probe found) {
+  if (!found.regularFile) return openBmp(name);
+  if (!found.photo) {
+    if (const std::optional<FrameSize> size = declaredBmpSize(*found.firstBytes)) noteSize(name, *size);
     return openBmp(name);
   }
-  photos::PhotoRead read = photos::readPhoto(name.c_str(), request_);
+  photos::PhotoRead& read = *found.photo;
   if (read.outcome != photos::PhotoOutcome::decoded) {
     // The BMP reader then refuses it, and photoRefusal says why.
     if (read.outcome == photos::PhotoOutcome::unreadable) {
@@ -128,6 +156,21 @@ std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
   }
   noteSize(name, FrameSize{read.image.width, read.image.height});
   return std::make_unique<PhotoAsBmp>(std::move(read.image));
+}
+
+// The entries are opened in the order shown, mostly: the next one after
+// the entry just opened is the one to decode.
+void PhotoEntries::startAfter(const std::string& name) {
+  if (names_ == nullptr) return;
+  const std::vector<std::string>& names = *names_;
+  if (cursor_ == 0 || cursor_ > names.size() || names[cursor_ - 1] != name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) return;
+    cursor_ = static_cast<std::size_t>(at - names.begin()) + 1;
+  } else if (cursor_ < names.size() && names[cursor_] == name) {
+    ++cursor_;  // the same entry again, shown on
+  }
+  if (cursor_ < names.size() && names[cursor_] != name) ahead_->start(names[cursor_], request_);
 }
 
 std::optional<std::string> PhotoEntries::photoRefusal(const std::string& name) const {

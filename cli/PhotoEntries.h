@@ -8,6 +8,7 @@
 
 #include "bitmap/ByteSource.h"
 #include "bitmap/FrameSize.h"
+#include "cli/PhotosAhead.h"
 #include "conversion/ImageEntries.h"
 #include "photos/Photo.h"
 #include "platform/FileHandles.h"
@@ -29,6 +30,10 @@ class PhotoEntries {
   using EntryPath = platform::FileName (*)(const std::string& entry);
   PhotoEntries(photos::PhotoRequest request, bool fitted, EntryPath entryPath = nullptr);
 
+  // Decodes the photo after each entry opened on a helper, where `threads`
+  // is above 1; `names` are the entries in the order shown and outlive this.
+  void decodeAhead(const std::vector<std::string>& names, unsigned threads);
+
   // Opens an entry by its name, for the conversion's ImageOpener.
   std::unique_ptr<ByteSource> open(const std::string& name);
 
@@ -49,6 +54,10 @@ class PhotoEntries {
 
  private:
   void noteSize(const std::string& name, FrameSize size);
+  // What the entry is, decoded where it is a photo; on any thread.
+  PhotosAhead::Probe probe(const std::string& name, const photos::PhotoRequest& request) const;
+  std::unique_ptr<ByteSource> sourceOf(const std::string& name, PhotosAhead::Probe probe);
+  void startAfter(const std::string& name);
   platform::FileHandle openFile(const std::string& name) const;
   std::unique_ptr<ByteSource> openBmp(const std::string& name) const;
 
@@ -59,6 +68,10 @@ class PhotoEntries {
   std::optional<Misfit> misfit_;
   bool misfitJustOpened_ = false;
   std::unordered_map<std::string, std::string> refusals_;  // photos only: each unreadable one
+  const std::vector<std::string>* names_ = nullptr;
+  std::size_t cursor_ = 0;  // one past the entry last opened, in names_
+  // Last, so that its helper has stopped before anything it reads goes.
+  std::optional<PhotosAhead> ahead_;
 };
 
 }  // namespace kestrio::cli

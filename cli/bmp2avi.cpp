@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -97,9 +98,10 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
-  --threads N           threads in all for the cross-fade: N - 1 blend frames
+  --threads N           threads for the frames: N - 1 blend a fade's frames
                         ahead while one writes (with --pan-zoom, make the
-                        next frames); the same bytes for any N
+                        next frames), and from 2 on one more decodes the
+                        next photo; the same bytes for any N
                         (default 3, at most the usable cores; 1 blends and
                         writes on one thread)
   --help                this text
@@ -495,6 +497,7 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   // Images given as arguments are opened by the names the system gave them.
   kestrio::cli::PhotoEntries& entries = job.photos.emplace(request, o.fit || o.fill || o.panZoom,
                                                            o.output ? kestrio::cli::fileNameFromArgument : nullptr);
+  entries.decodeAhead(job.names, static_cast<unsigned>(o.threads));
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
@@ -598,11 +601,18 @@ Asked makeRequest(const Options& o, Job& job, kestrio::cli::FadeThreads& fadeThr
     say("warning: entry " + std::to_string(entry + 1) + " \"" + job.names[entry] + "\" " + why + fate);
   };
   policies.fadeAhead = &fadeThreads;
+  policies.writeBehind = true;
   // Images given as arguments are UTF-8, as every argument is: on Windows
   // they name files outside the ANSI code page too. A list's entries stay
   // the narrow names the list holds.
   if (o.output) policies.entryPath = kestrio::cli::fileNameFromArgument;
   return asked;
+}
+
+// What is left of the output after a failure while converting.
+std::string incompleteOutput(const Job& job) {
+  return job.toStandardOutput ? "the video on standard output is incomplete"
+                              : job.outputName + ", if created, is incomplete";
 }
 
 // The words for every result but `written`.
@@ -634,7 +644,7 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
       return "writing " + (job.toStandardOutput ? "the video to standard output" : output) +
              " failed: " + kestrio::cli::writeFailureText(outcome.systemError) + "; " +
              (job.toStandardOutput ? "it" : "the file") + " is incomplete";
-    case ConversionResult::outOfMemory: return "out of memory";
+    case ConversionResult::outOfMemory: return "out of memory; " + incompleteOutput(job);
     case ConversionResult::audioFailed:
 #ifdef KESTRIO_HAVE_AUDIO
       return "reading the sound of " + o.audio.value_or("") + " failed (" + job.audio->failure() + "); " + output +
@@ -650,8 +660,8 @@ std::string failureText(const kestrio::ConversionOutcome& outcome, const Options
       return std::to_string(job.unreadable) + " of " + std::to_string(job.names.size()) +
              " entries cannot be read, and --strict refuses them; nothing was written";
     case ConversionResult::systemFailure:
-      return "the system failed a read of an image or refused a resource (file descriptors); try again. " + output +
-             ", if created, is incomplete";
+      return "the system failed a read of an image or refused a resource (file descriptors); try again. " +
+             incompleteOutput(job);
   }
   return "stopped for an unknown reason";
 }
@@ -718,8 +728,10 @@ int kestrio::cli::toolMain(int argc, char** argv) {
   kestrio::ConversionOutcome outcome;
   try {
     outcome = kestrio::convertImageList(asked.request, asked.policies);
-  } catch (...) {
-    outcome.result = kestrio::ConversionResult::outOfMemory;
+  } catch (const std::exception& failure) {
+    // What else a helper thread met, carried to this thread.
+    job.progress.reset();
+    return fail(std::string(failure.what()) + "; " + incompleteOutput(job));
   }
   job.progress.reset();
   if (outcome.result == kestrio::ConversionResult::written) noteMisfits(o, job);

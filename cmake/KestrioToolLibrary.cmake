@@ -38,7 +38,7 @@ function(kestrio_tool_library tool name missing)
     # build uses pkg-config only where PKG_CONFIG_LIBDIR points at the target's.
     find_package(PkgConfig QUIET)
     if(PkgConfig_FOUND AND (NOT CMAKE_CROSSCOMPILING OR DEFINED ENV{PKG_CONFIG_LIBDIR}))
-      pkg_check_modules(KESTRIO_${name} QUIET IMPORTED_TARGET ${library_MODULE})
+      pkg_check_modules(KESTRIO_${name} QUIET IMPORTED_TARGET GLOBAL ${library_MODULE})
     endif()
     if(KESTRIO_${name}_FOUND)
       target_link_libraries(${tool} PRIVATE PkgConfig::KESTRIO_${name})

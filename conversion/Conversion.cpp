@@ -297,6 +297,7 @@ ConversionOutcome convert(const ConversionRequest& request, const ToolPolicies& 
     stream = file.get();
   }
   AviOutput out(stream);
+  if (policies.writeBehind) out.writeBehind();
   FrameWriter writer(out, *plan.layout.layout, plan.params, policies);
   const BmpFault fault =
       writeAllFrames(*plan.entries, *plan.frames, policies, plan.params, *plan.layout.layout, out, writer);

@@ -85,6 +85,9 @@ struct ToolPolicies {
   FadeAhead* fadeAhead = nullptr;
   // A second stream of sound beside the frames, as long as the video.
   AudioSamples* audio = nullptr;
+  // A long output's pages leave the page cache once on the disk
+  // (platform/WriteBehind.h).
+  bool writeBehind = false;
 };
 
 // The input that aviPath is: the list, or the entry of that index.

@@ -20,10 +20,7 @@ void BufferedOutput::write(const void* bytes, std::size_t count) {
   const auto* from = static_cast<const std::uint8_t*>(bytes);
   while (count > 0) {
     if (used_ == 0 && count >= buffer_.size()) {
-      if (!failed_) {
-        failed_ = !writeBytes(file_, from, buffer_.size()) || !flushStream(file_);
-        if (failed_) error_ = errno;
-      }
+      hand(from, buffer_.size());
       from += buffer_.size();
       count -= buffer_.size();
       continue;
@@ -53,12 +50,19 @@ std::span<std::uint8_t> BufferedOutput::claim(std::size_t count) {
 }
 
 bool BufferedOutput::flush() {
-  if (used_ > 0 && !failed_) {
-    failed_ = !writeBytes(file_, buffer_.data(), used_) || !flushStream(file_);
-    if (failed_) error_ = errno;
-  }
+  if (used_ > 0) hand(buffer_.data(), used_);
   used_ = 0;
   return !failed_;
+}
+
+void BufferedOutput::hand(const std::uint8_t* bytes, std::size_t count) {
+  if (failed_) return;
+  failed_ = !writeBytes(file_, bytes, count) || !flushStream(file_);
+  if (failed_) {
+    error_ = errno;
+  } else if (behind_) {
+    behind_->handed(count);
+  }
 }
 
 }  // namespace kestrio::platform

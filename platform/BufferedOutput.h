@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "platform/WriteBehind.h"
 
 namespace kestrio::platform {
 
@@ -30,6 +33,10 @@ class BufferedOutput {
   // place; they count as written.
   std::span<std::uint8_t> claim(std::size_t count);
 
+  // From now on, a long output's pages leave the page cache once written
+  // (WriteBehind).
+  void writeBehind() { behind_.emplace(file_); }
+
   // Hands everything buffered to the file; false once anything has failed.
   bool flush();
 
@@ -39,7 +46,11 @@ class BufferedOutput {
   std::size_t capacity() const { return buffer_.size(); }
 
  private:
+  // Hands `count` bytes to the file, unless anything has failed.
+  void hand(const std::uint8_t* bytes, std::size_t count);
+
   std::FILE* file_;
+  std::optional<WriteBehind> behind_;
   std::vector<std::uint8_t> buffer_;
   std::size_t used_ = 0;
   bool failed_ = false;

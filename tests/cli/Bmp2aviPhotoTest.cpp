@@ -192,15 +192,18 @@ TEST_F(Bmp2aviPhotos, ShowsPhotosInEveryModeToTheRecordedBytes) {
             "--fit --size 32x32 --fade 0.25 --timeline " + shellQuoted(path("timeline.txt")) + " " +
                 shellQuoted(path("timeline.avi")),
             40480, 0x899397B30D925E1Bu}}) {
-    SCOPED_TRACE(c.name);
-    const auto result = run("--fps 4 --threads 1 " + c.arguments);
-    ASSERT_EQ(result.exitStatus, 0) << result.output;
-    const Bytes avi = testing::readFileBytes(path(std::string(c.name) + ".avi"));
-    char recorded[64];
-    std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", avi.size(),
-                  static_cast<unsigned long long>(testing::fnv1a64(avi)));
-    EXPECT_EQ(avi.size(), c.bytes) << recorded;
-    EXPECT_EQ(testing::fnv1a64(avi), c.checksum) << recorded;
+    // The same bytes from helpers that decode, fit and blend ahead.
+    for (const char* threads : {"1", "2", "5"}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + threads);
+      const auto result = run("-y --fps 4 --threads " + std::string(threads) + " " + c.arguments);
+      ASSERT_EQ(result.exitStatus, 0) << result.output;
+      const Bytes avi = testing::readFileBytes(path(std::string(c.name) + ".avi"));
+      char recorded[64];
+      std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", avi.size(),
+                    static_cast<unsigned long long>(testing::fnv1a64(avi)));
+      EXPECT_EQ(avi.size(), c.bytes) << recorded;
+      EXPECT_EQ(testing::fnv1a64(avi), c.checksum) << recorded;
+    }
   }
 }
 

@@ -422,15 +422,14 @@ TEST_F(Bmp2aviTool, PansAndZoomsFromTheFittedFrameToTheRecordedBytes) {
 
 TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   // Frames large enough for the step kernels, of several sizes, so that
-  // buffers are carried and read again between pairs.
+  // buffers are carried and read again between pairs; palette pictures
+  // among them, which are unpacked through their palettes.
   std::vector<std::string> entries;
-  const std::int32_t sizes[][2] = {{200, 120}, {200, 120}, {150, 90}, {260, 140}, {200, 120}};
+  const std::int32_t sizes[][3] = {{200, 120, 24}, {200, 120, 8}, {150, 90, 24}, {260, 140, 4},
+                                   {200, 120, 24}, {200, 120, 1}, {200, 120, 24}};
   for (std::size_t k = 0; k < std::size(sizes); ++k) {
-    testing::BmpLayout layout(sizes[k][0], sizes[k][1], 24);
-    layout.rows = testing::packRows(layout.width, layout.height, 24, [k](std::int32_t x, std::int32_t y) {
-      return static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u ^
-             static_cast<std::uint32_t>(k);
-    });
+    const testing::BmpLayout layout = testing::patterned(
+        sizes[k][0], sizes[k][1], static_cast<std::uint16_t>(sizes[k][2]), static_cast<std::uint32_t>(k));
     entries.push_back(writeBmp(std::to_string(k) + ".bmp", layout));
   }
   const std::string list = writeList(entries);
@@ -445,7 +444,7 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
     const auto one = run("-y " + job + " --threads 1 " + shellQuoted(list) + " " + shellQuoted(path("one.avi")));
     ASSERT_EQ(one.exitStatus, 0) << one.output;
     const std::vector<std::uint8_t> expected = testing::readFileBytes(path("one.avi"));
-    for (const std::string threads : {"2", "3", "8"}) {
+    for (const std::string threads : {"2", "3", "5", "8"}) {
       SCOPED_TRACE(threads + " threads, " + job);
       const auto many =
           run("-y " + job + " --threads " + threads + " " + shellQuoted(list) + " " + shellQuoted(path("many.avi")));
@@ -458,6 +457,42 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   EXPECT_NE(full.output.find("writing /dev/full failed"), std::string::npos) << full.output;
   for (const char* wrong : {"0", "65", "two"}) {
     EXPECT_EQ(run(std::string("--threads ") + wrong + " " + shellQuoted(list) + " o.avi").exitStatus, 2) << wrong;
+  }
+}
+
+TEST_F(Bmp2aviTool, AHelperThatFailsEndsTheRunInOneLine) {
+  // bmp2avi_failing_helpers fails the third piece of work of its helpers:
+  // the run ends with one line and status 1, neither hanging nor aborting.
+  std::vector<std::string> entries;
+  for (int k = 0; k < 4; ++k) {
+    testing::BmpLayout layout(120, 80, 24);
+    layout.rows = testing::packRows(layout.width, layout.height, 24, [k](std::int32_t x, std::int32_t y) {
+      return static_cast<std::uint32_t>(x * 7 + y * 13 + k * 40);
+    });
+    entries.push_back(writeBmp("f" + std::to_string(k) + ".bmp", layout));
+  }
+  const std::string list = writeList(entries);
+  const std::string output = path("failed.avi");
+  std::vector<std::string> jobs{"--in-between 7"};
+#ifdef KESTRIO_HAVE_FIT
+  jobs.push_back("--pan-zoom 1.3 --size 100x60 --fps 10 --hold 0.5 --fade 0.4");
+#endif
+  const struct {
+    const char* kind;
+    std::string line;
+  } failures[] = {
+      {"bad_alloc", "bmp2avi: out of memory; " + output + ", if created, is incomplete\n"},
+      {"other", "bmp2avi: a helper thread failed; " + output + ", if created, is incomplete\n"},
+  };
+  for (const std::string& job : jobs) {
+    for (const auto& failure : failures) {
+      SCOPED_TRACE(job + ", " + failure.kind);
+      const auto result = runCommand("KESTRIO_HELPER_FAILURE=" + std::string(failure.kind) + " timeout 60 " +
+                                     shellQuoted(BMP2AVI_FAILING_HELPERS) + " -y --threads 3 " + job + " " +
+                                     shellQuoted(list) + " " + shellQuoted(output) + " 2>&1");
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.output, failure.line);
+    }
   }
 }
 
