@@ -60,6 +60,8 @@ class BmpRowReader {
   BmpReport report() const;
   bool accepted() const { return report_.verdict == BmpVerdict::accepted; }
   const BmpHeader& header() const { return report_.header; }
+  // The bytes it reads, for the opener that made them.
+  ByteSource& source() { return *source_; }
 
   // Only once accepted:
   std::int32_t width() const { return report_.header.width; }

@@ -26,18 +26,18 @@ void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
 
 // A decoded photo as the 24-bit BMP file it is already laid out as: its
 // rows are the frame layout, bottom row first and padded to 4 bytes, so
-// only the headers are made.
-class PhotoAsBmp final : public ByteSource {
+// only the headers are made. The photo is read in place: it outlives this.
+class PhotoBmpView final : public ByteSource {
  public:
-  explicit PhotoAsBmp(photos::PhotoImage image) : image_(std::move(image)) {
+  explicit PhotoBmpView(const photos::PhotoImage& image) : pixels_(image.pixels) {
     std::uint8_t* h = header_.data();
-    const auto pixelBytes = static_cast<std::uint32_t>(image_.pixels.size());  // at most the photos' pixel cap × 4
+    const auto pixelBytes = static_cast<std::uint32_t>(pixels_.size());  // at most the photos' pixel cap × 4
     h[0] = 'B', h[1] = 'M';
     putLittleEndian(h + 2, static_cast<std::uint32_t>(kBmpHeaderBytes) + pixelBytes, 4);
     putLittleEndian(h + 10, static_cast<std::uint32_t>(kBmpHeaderBytes), 4);
     putLittleEndian(h + 14, 40, 4);
-    putLittleEndian(h + 18, static_cast<std::uint32_t>(image_.width), 4);
-    putLittleEndian(h + 22, static_cast<std::uint32_t>(image_.height), 4);
+    putLittleEndian(h + 18, static_cast<std::uint32_t>(image.width), 4);
+    putLittleEndian(h + 22, static_cast<std::uint32_t>(image.height), 4);
     putLittleEndian(h + 26, 1, 2);
     putLittleEndian(h + 28, 24, 2);
     putLittleEndian(h + 34, pixelBytes, 4);
@@ -56,14 +56,35 @@ class PhotoAsBmp final : public ByteSource {
       at_ += n;
     };
     take(header_, 0);
-    take(image_.pixels, kBmpHeaderBytes);
+    take(pixels_, kBmpHeaderBytes);
     return done;
   }
 
  private:
   std::array<std::uint8_t, kBmpHeaderBytes> header_{};
-  photos::PhotoImage image_;
+  std::span<const std::uint8_t> pixels_;
   std::size_t at_ = 0;
+};
+
+// The photo with its view, and its image fitted ahead where it was.
+class PhotoAsBmp final : public ByteSource {
+ public:
+  PhotoAsBmp(photos::PhotoImage image, std::optional<PhotosAhead::Fitted> fitted)
+      : image_(std::move(image)), view_(image_), fitted_(std::move(fitted)) {}
+
+  std::size_t read(void* destination, std::size_t count) override { return view_.read(destination, count); }
+
+  std::optional<MadeImage> takeFitted(FrameSize frame) {
+    if (!fitted_ || fitted_->frame != frame) return std::nullopt;
+    MadeImage image = std::move(fitted_->image);
+    fitted_.reset();
+    return image;
+  }
+
+ private:
+  photos::PhotoImage image_;
+  PhotoBmpView view_;
+  std::optional<PhotosAhead::Fitted> fitted_;
 };
 
 bool isRegularFile(const std::string& name) {
@@ -114,6 +135,13 @@ void PhotoEntries::decodeAhead(const std::vector<std::string>& names, unsigned t
                  [this](const std::string& name, const photos::PhotoRequest& request) { return probe(name, request); });
 }
 
+void PhotoEntries::fitAhead(Fitter fitter) { fitter_ = std::move(fitter); }
+
+std::optional<MadeImage> PhotoEntries::takeFitted(BmpRowReader& reader, FrameSize frame) {
+  auto* photo = dynamic_cast<PhotoAsBmp*>(&reader.source());
+  return photo ? photo->takeFitted(frame) : std::nullopt;
+}
+
 PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::PhotoRequest& request) const {
   PhotosAhead::Probe found;
   // A pipe is read once, by the BMP reader, as before photos were read.
@@ -126,6 +154,15 @@ PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::Ph
     return found;
   }
   found.photo = photos::readPhoto(name.c_str(), request);
+  const FrameSize frame{request.frameWidth, request.frameHeight};
+  if (fitter_ && found.photo->outcome == photos::PhotoOutcome::decoded && frame.width > 0 && frame.height > 0) {
+    BmpRowReader reader(std::make_unique<PhotoBmpView>(found.photo->image));
+    try {
+      found.fitted = PhotosAhead::Fitted{frame, fitter_(reader, frame)};
+    } catch (...) {
+      // Fitted again where it is shown, failing there in its turn.
+    }
+  }
   return found;
 }
 
@@ -155,7 +192,7 @@ std::unique_ptr<ByteSource> PhotoEntries::sourceOf(const std::string& name, Phot
     return openBmp(name);
   }
   noteSize(name, FrameSize{read.image.width, read.image.height});
-  return std::make_unique<PhotoAsBmp>(std::move(read.image));
+  return std::make_unique<PhotoAsBmp>(std::move(read.image), std::move(found.fitted));
 }
 
 // The entries are opened in the order shown, mostly: the next one after

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "bitmap/BmpRowReader.h"
 #include "bitmap/ByteSource.h"
 #include "bitmap/FrameSize.h"
 #include "cli/PhotosAhead.h"
 #include "conversion/ImageEntries.h"
+#include "conversion/RowSource.h"
 #include "photos/Photo.h"
 #include "platform/FileHandles.h"
 #include "platform/FileName.h"
@@ -33,6 +36,14 @@ class PhotoEntries {
   // Decodes the photo after each entry opened on a helper, where `threads`
   // is above 1; `names` are the entries in the order shown and outlive this.
   void decodeAhead(const std::vector<std::string>& names, unsigned threads);
+
+  // Fits each photo to the frame it is decoded for as it is decoded (on the
+  // helper, where it is decoded ahead); set before the first entry opens.
+  using Fitter = std::function<MadeImage(BmpRowReader& reader, FrameSize frame)>;
+  void fitAhead(Fitter fitter);
+  // The image of the photo that `reader` reads, fitted ahead for a frame of
+  // that size; nullopt where it was not, to be fitted now.
+  static std::optional<MadeImage> takeFitted(BmpRowReader& reader, FrameSize frame);
 
   // Opens an entry by its name, for the conversion's ImageOpener.
   std::unique_ptr<ByteSource> open(const std::string& name);
@@ -63,6 +74,7 @@ class PhotoEntries {
 
   photos::PhotoRequest request_;
   bool fitted_;
+  Fitter fitter_;
   EntryPath entryPath_;
   std::optional<FrameSize> frame_;
   std::optional<Misfit> misfit_;

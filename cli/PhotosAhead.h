@@ -9,21 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/FrameSize.h"
 #include "cli/FrameThreads.h"
+#include "conversion/RowSource.h"
 #include "photos/Photo.h"
 
 namespace kestrio::cli {
 
-// Decodes the photo that comes next on a helper while the thread that
+// Decodes (and fits) the photo that comes next on a helper while the thread that
 // converts writes the frames of the one before: one photo ahead at most,
 // so memory holds no more photos than a fade shows. What a helper decodes
 // is what the converting thread would have decoded, byte for byte.
 class PhotosAhead {
  public:
+  // A decoded photo's image made for a frame of that size.
+  struct Fitted {
+    FrameSize frame;
+    MadeImage image;
+  };
   // What an entry turned out to be, told apart where only its first bytes
-  // are read: the photo decoded (or refused), or no photo (a BMP, a pipe).
+  // are read: the photo decoded (or refused), and fitted where asked; or no
+  // photo (a BMP, a pipe).
   struct Probe {
     std::optional<photos::PhotoRead> photo;
+    std::optional<Fitted> fitted;
     std::optional<std::vector<std::uint8_t>> firstBytes;  // of a regular file that is no photo
     bool regularFile = false;
   };

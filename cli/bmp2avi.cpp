@@ -100,8 +100,8 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   -q, --quiet           no progress line and no summary
   --threads N           threads for the frames: N - 1 blend a fade's frames
                         ahead while one writes (with --pan-zoom, make the
-                        next frames), and from 2 on one more decodes the
-                        next photo; the same bytes for any N
+                        next frames), and from 2 on one more decodes
+                        and fits the next photo; the same bytes for any N
                         (default 3, at most the usable cores; 1 blends and
                         writes on one thread)
   --help                this text
@@ -501,9 +501,16 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
-    policies.makeImage = [style = kestrio::cli::FitStyle{o.fill, o.background}](kestrio::BmpRowReader& reader,
-                                                                                kestrio::FrameSize frame) {
+    const auto fit = [style = kestrio::cli::FitStyle{o.fill, o.background}](kestrio::BmpRowReader& reader,
+                                                                            kestrio::FrameSize frame) {
       return kestrio::cli::fitToFrame(reader, frame, style);
+    };
+    // A photo is decoded for the frame it is fitted to, but under
+    // --pan-zoom for the closest view.
+    if (!o.panZoom) entries.fitAhead(fit);
+    policies.makeImage = [fit](kestrio::BmpRowReader& reader, kestrio::FrameSize frame) {
+      std::optional<kestrio::MadeImage> made = kestrio::cli::PhotoEntries::takeFitted(reader, frame);
+      return made ? std::move(*made) : fit(reader, frame);
     };
   }
   if (o.panZoom)

@@ -175,6 +175,11 @@ TEST_F(Bmp2aviPhotos, ShowsPhotosInEveryModeToTheRecordedBytes) {
   const std::string timeline =
       path("p1.png") + "\t0.5\n" + path("p0.png") + "\t0.25\t0.75\n" + path("p3.png") + "\n" + path("p2.png") + "\t1\n";
   testing::writeFileBytes(path("timeline.txt"), Bytes(timeline.begin(), timeline.end()));
+  // A JPEG cut short and an entry that is not there, between photos decoded
+  // ahead: each told where it is shown.
+  const Bytes cut{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
+  testing::writeFileBytes(path("cut.jpg"), cut);
+  const std::string refused = names({"p0.png", "cut.jpg", "p1.png", "missing.png", "p2.png", "p3.png"});
   struct Case {
     const char* name;
     std::string arguments;
@@ -191,12 +196,18 @@ TEST_F(Bmp2aviPhotos, ShowsPhotosInEveryModeToTheRecordedBytes) {
            {"timeline",
             "--fit --size 32x32 --fade 0.25 --timeline " + shellQuoted(path("timeline.txt")) + " " +
                 shellQuoted(path("timeline.avi")),
-            40480, 0x899397B30D925E1Bu}}) {
-    // The same bytes from helpers that decode, fit and blend ahead.
+            40480, 0x899397B30D925E1Bu},
+           {"refused", "--fill --size 40x30 --hold 0.25 --fade 0.5 -o " + shellQuoted(path("refused.avi")) + refused,
+            58216, 0xF1B41ED9B6D4540Cu}}) {
+    // The same bytes and the same warnings, in their order, from helpers
+    // that decode, fit and blend ahead.
+    std::optional<std::string> firstOutput;
     for (const char* threads : {"1", "2", "5"}) {
       SCOPED_TRACE(std::string(c.name) + ", threads " + threads);
       const auto result = run("-y --fps 4 --threads " + std::string(threads) + " " + c.arguments);
       ASSERT_EQ(result.exitStatus, 0) << result.output;
+      if (!firstOutput) firstOutput = result.output;
+      EXPECT_EQ(result.output, *firstOutput);
       const Bytes avi = testing::readFileBytes(path(std::string(c.name) + ".avi"));
       char recorded[64];
       std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", avi.size(),

@@ -432,6 +432,8 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
         sizes[k][0], sizes[k][1], static_cast<std::uint16_t>(sizes[k][2]), static_cast<std::uint32_t>(k));
     entries.push_back(writeBmp(std::to_string(k) + ".bmp", layout));
   }
+  // An entry that is not there: its warning told in its place.
+  entries.insert(entries.begin() + 3, path("missing.bmp"));
   const std::string list = writeList(entries);
   // The library's in-between frames, and a slideshow's holds and fades, of
   // the BMP files and of images the tool fitted itself.
@@ -441,15 +443,16 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   jobs.push_back("--pan-zoom 1.3 --size 230x130 --fps 10 --hold 0.1 --fade 0.4");
 #endif
   for (const std::string& job : jobs) {
-    const auto one = run("-y " + job + " --threads 1 " + shellQuoted(list) + " " + shellQuoted(path("one.avi")));
+    const std::string output = " " + shellQuoted(list) + " " + shellQuoted(path("out.avi"));
+    const auto one = run("-y " + job + " --threads 1" + output);
     ASSERT_EQ(one.exitStatus, 0) << one.output;
-    const std::vector<std::uint8_t> expected = testing::readFileBytes(path("one.avi"));
+    const std::vector<std::uint8_t> expected = testing::readFileBytes(path("out.avi"));
     for (const std::string threads : {"2", "3", "5", "8"}) {
       SCOPED_TRACE(threads + " threads, " + job);
-      const auto many =
-          run("-y " + job + " --threads " + threads + " " + shellQuoted(list) + " " + shellQuoted(path("many.avi")));
+      const auto many = run("-y " + job + " --threads " + threads + output);
       ASSERT_EQ(many.exitStatus, 0) << many.output;
-      EXPECT_TRUE(testing::readFileBytes(path("many.avi")) == expected);
+      EXPECT_EQ(many.output, one.output);
+      EXPECT_TRUE(testing::readFileBytes(path("out.avi")) == expected);
     }
   }
   const auto full = run("--in-between 9 --threads 4 " + shellQuoted(list) + " /dev/full");
