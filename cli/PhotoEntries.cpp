@@ -66,26 +66,50 @@ class PhotoBmpView final : public ByteSource {
   std::size_t at_ = 0;
 };
 
-// The photo with its view, and its image fitted ahead where it was.
+// A decoded photo that a view reads.
 class PhotoAsBmp final : public ByteSource {
  public:
-  PhotoAsBmp(photos::PhotoImage image, std::optional<PhotosAhead::Fitted> fitted)
-      : image_(std::move(image)), view_(image_), fitted_(std::move(fitted)) {}
+  explicit PhotoAsBmp(photos::PhotoImage image) : image_(std::move(image)), view_(image_) {}
 
   std::size_t read(void* destination, std::size_t count) override { return view_.read(destination, count); }
 
-  std::optional<MadeImage> takeFitted(FrameSize frame) {
-    if (!fitted_ || fitted_->frame != frame) return std::nullopt;
+ private:
+  photos::PhotoImage image_;
+  PhotoBmpView view_;
+};
+
+// An entry's bytes, as read where it is shown, with the image its reader
+// would make, fitted ahead on a helper.
+class FittedAhead final : public ByteSource {
+ public:
+  FittedAhead(std::unique_ptr<ByteSource> source, PhotosAhead::Fitted fitted)
+      : source_(std::move(source)), fitted_(std::move(fitted)) {}
+
+  std::size_t read(void* destination, std::size_t count) override { return source_->read(destination, count); }
+  BmpFault fault() const override { return source_->fault(); }
+  bool opened() const override { return source_->opened(); }
+  int openError() const override { return source_->openError(); }
+
+  std::optional<MadeImage> take(const BmpRowReader& reader, FrameSize frame) {
+    // A file read again that is no longer what the helper read: fitted now.
+    const BmpHeader& h = reader.header();
+    if (!fitted_ || fitted_->frame != frame || h.width != fitted_->header.width || h.height != fitted_->header.height ||
+        h.bitCount != fitted_->header.bitCount)
+      return std::nullopt;
     MadeImage image = std::move(fitted_->image);
     fitted_.reset();
     return image;
   }
 
  private:
-  photos::PhotoImage image_;
-  PhotoBmpView view_;
+  std::unique_ptr<ByteSource> source_;
   std::optional<PhotosAhead::Fitted> fitted_;
 };
+
+std::unique_ptr<ByteSource> withFitted(std::unique_ptr<ByteSource> source, std::optional<PhotosAhead::Fitted> fitted) {
+  if (!fitted) return source;
+  return std::make_unique<FittedAhead>(std::move(source), std::move(*fitted));
+}
 
 bool isRegularFile(const std::string& name) {
   std::error_code error;
@@ -131,49 +155,62 @@ std::unique_ptr<ByteSource> PhotoEntries::openBmp(const std::string& name) const
 
 void PhotoEntries::decodeAhead(const std::vector<std::string>& names, unsigned threads) {
   names_ = &names;
-  ahead_.emplace(threads,
-                 [this](const std::string& name, const photos::PhotoRequest& request) { return probe(name, request); });
+  ahead_.emplace(threads, [this](const std::string& name, const photos::PhotoRequest& request, bool ahead) {
+    return probe(name, request, ahead);
+  });
 }
 
 void PhotoEntries::fitAhead(Fitter fitter) { fitter_ = std::move(fitter); }
 
 std::optional<MadeImage> PhotoEntries::takeFitted(BmpRowReader& reader, FrameSize frame) {
-  auto* photo = dynamic_cast<PhotoAsBmp*>(&reader.source());
-  return photo ? photo->takeFitted(frame) : std::nullopt;
+  auto* fitted = dynamic_cast<FittedAhead*>(&reader.source());
+  return fitted ? fitted->take(reader, frame) : std::nullopt;
 }
 
-PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::PhotoRequest& request) const {
+PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::PhotoRequest& request, bool ahead) const {
   PhotosAhead::Probe found;
   // A pipe is read once, by the BMP reader, as before photos were read.
   if (!isRegularFile(name)) return found;
   found.regularFile = true;
   std::vector<std::uint8_t> first = firstBytes(openFile(name));
+  const FrameSize frame{request.frameWidth, request.frameHeight};
+  // Fitted here on the helper alone: in its turn, the maker fits it as ever.
+  const bool fitting = ahead && fitter_ && frame.width > 0 && frame.height > 0;
   if (photos::photoFormatOf(std::span(first).first(std::min(first.size(), photos::kSignatureBytes))) ==
       photos::PhotoFormat::none) {
+    if (fitting && declaredBmpSize(first)) found.fitted = fitOnHelper(openBmp(name), frame);
     found.firstBytes = std::move(first);
     return found;
   }
   found.photo = photos::readPhoto(name.c_str(), request);
-  const FrameSize frame{request.frameWidth, request.frameHeight};
-  if (fitter_ && found.photo->outcome == photos::PhotoOutcome::decoded && frame.width > 0 && frame.height > 0) {
-    BmpRowReader reader(std::make_unique<PhotoBmpView>(found.photo->image));
-    try {
-      found.fitted = PhotosAhead::Fitted{frame, fitter_(reader, frame)};
-    } catch (...) {
-      // Fitted again where it is shown, failing there in its turn.
-    }
-  }
+  if (fitting && found.photo->outcome == photos::PhotoOutcome::decoded)
+    found.fitted = fitOnHelper(std::make_unique<PhotoBmpView>(found.photo->image), frame);
   return found;
+}
+
+std::optional<PhotosAhead::Fitted> PhotoEntries::fitOnHelper(std::unique_ptr<ByteSource> source,
+                                                             FrameSize frame) const {
+  BmpRowReader reader(std::move(source));
+  // What cannot be read, or only in part, is left to its turn, told there.
+  if (!reader.accepted()) return std::nullopt;
+  try {
+    MadeImage image = fitter_(reader, frame);
+    if (image.fault != BmpFault::none || reader.report().fault != BmpFault::none) return std::nullopt;
+    return PhotosAhead::Fitted{frame, std::move(image), reader.header()};
+  } catch (...) {
+    return std::nullopt;  // fitted again in its turn, failing there in its place
+  }
 }
 
 std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
   misfitJustOpened_ = false;
-  PhotosAhead::Probe found = ahead_ ? ahead_->take(name, request_) : probe(name, request_);
-  // Only a photo's successor is decoded ahead: a BMP costs less to read
-  // than handing it to a helper and back.
-  const bool photo = found.photo.has_value();
+  PhotosAhead::Probe found = ahead_ ? ahead_->take(name, request_) : probe(name, request_, false);
+  // Only a photo's successor is decoded ahead, or any entry's where it is
+  // fitted: a BMP shown as it is costs less to read than handing it to a
+  // helper and back.
+  const bool wanted = found.photo.has_value() || fitter_;
   std::unique_ptr<ByteSource> source = sourceOf(name, std::move(found));
-  if (photo) startAfter(name);  // with the request the first entry may just have set
+  if (wanted) startAfter(name);  // with the request the first entry may just have set
   return source;
 }
 
@@ -181,7 +218,7 @@ std::unique_ptr<ByteSource> PhotoEntries::sourceOf(const std::string& name, Phot
   if (!found.regularFile) return openBmp(name);
   if (!found.photo) {
     if (const std::optional<FrameSize> size = declaredBmpSize(*found.firstBytes)) noteSize(name, *size);
-    return openBmp(name);
+    return withFitted(openBmp(name), std::move(found.fitted));
   }
   photos::PhotoRead& read = *found.photo;
   if (read.outcome != photos::PhotoOutcome::decoded) {
@@ -192,7 +229,7 @@ std::unique_ptr<ByteSource> PhotoEntries::sourceOf(const std::string& name, Phot
     return openBmp(name);
   }
   noteSize(name, FrameSize{read.image.width, read.image.height});
-  return std::make_unique<PhotoAsBmp>(std::move(read.image), std::move(found.fitted));
+  return withFitted(std::make_unique<PhotoAsBmp>(std::move(read.image)), std::move(found.fitted));
 }
 
 // The entries are opened in the order shown, mostly: the next one after

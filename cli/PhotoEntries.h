@@ -37,11 +37,11 @@ class PhotoEntries {
   // is above 1; `names` are the entries in the order shown and outlive this.
   void decodeAhead(const std::vector<std::string>& names, unsigned threads);
 
-  // Fits each photo to the frame it is decoded for as it is decoded (on the
-  // helper, where it is decoded ahead); set before the first entry opens.
+  // Fits each entry read ahead on the helper, a photo or a BMP file, to the
+  // frame it is decoded for; set before the first entry opens.
   using Fitter = std::function<MadeImage(BmpRowReader& reader, FrameSize frame)>;
   void fitAhead(Fitter fitter);
-  // The image of the photo that `reader` reads, fitted ahead for a frame of
+  // The image of the entry that `reader` reads, fitted ahead for a frame of
   // that size; nullopt where it was not, to be fitted now.
   static std::optional<MadeImage> takeFitted(BmpRowReader& reader, FrameSize frame);
 
@@ -66,7 +66,8 @@ class PhotoEntries {
  private:
   void noteSize(const std::string& name, FrameSize size);
   // What the entry is, decoded where it is a photo; on any thread.
-  PhotosAhead::Probe probe(const std::string& name, const photos::PhotoRequest& request) const;
+  PhotosAhead::Probe probe(const std::string& name, const photos::PhotoRequest& request, bool ahead) const;
+  std::optional<PhotosAhead::Fitted> fitOnHelper(std::unique_ptr<ByteSource> source, FrameSize frame) const;
   std::unique_ptr<ByteSource> sourceOf(const std::string& name, PhotosAhead::Probe probe);
   void startAfter(const std::string& name);
   platform::FileHandle openFile(const std::string& name) const;

@@ -56,7 +56,7 @@ void PhotosAhead::handOver(const std::shared_ptr<Slot>& slot) {
     std::exception_ptr failure;
     try {
       mayFailOnHelper();
-      probe = prober_(slot->name, slot->request);
+      probe = prober_(slot->name, slot->request, true);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -77,7 +77,7 @@ PhotosAhead::Probe PhotosAhead::take(const std::string& name, const photos::Phot
     waitForSlot(lock);
     slot = std::exchange(slot_, nullptr);
   }
-  if (!slot || slot->name != name || !sameRequest(slot->request, request)) return prober_(name, request);
+  if (!slot || slot->name != name || !sameRequest(slot->request, request)) return prober_(name, request, false);
   if (slot->failure) std::rethrow_exception(slot->failure);
   return std::move(slot->probe);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/BmpHeader.h"
 #include "bitmap/FrameSize.h"
 #include "cli/FrameThreads.h"
 #include "conversion/RowSource.h"
@@ -22,10 +23,11 @@ namespace kestrio::cli {
 // is what the converting thread would have decoded, byte for byte.
 class PhotosAhead {
  public:
-  // A decoded photo's image made for a frame of that size.
+  // An entry's image made for a frame of that size, from the header shown.
   struct Fitted {
     FrameSize frame;
     MadeImage image;
+    BmpHeader header;
   };
   // What an entry turned out to be, told apart where only its first bytes
   // are read: the photo decoded (or refused), and fitted where asked; or no
@@ -36,7 +38,8 @@ class PhotosAhead {
     std::optional<std::vector<std::uint8_t>> firstBytes;  // of a regular file that is no photo
     bool regularFile = false;
   };
-  using Prober = std::function<Probe(const std::string& name, const photos::PhotoRequest& request)>;
+  // `ahead` where it runs on the helper, ahead of the entry's turn.
+  using Prober = std::function<Probe(const std::string& name, const photos::PhotoRequest& request, bool ahead)>;
 
   // `threads` in all; with one, nothing is decoded ahead. The helper
   // starts with the first photo started.

@@ -101,7 +101,8 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   --threads N           threads for the frames: N - 1 blend a fade's frames
                         ahead while one writes (with --pan-zoom, make the
                         next frames), and from 2 on one more decodes
-                        and fits the next photo; the same bytes for any N
+                        the next photo (with --fit or --fill, fits the
+                        next entry); the same bytes for any N
                         (default 3, at most the usable cores; 1 blends and
                         writes on one thread)
   --help                this text
