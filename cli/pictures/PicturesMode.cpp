@@ -32,6 +32,7 @@
 #include "pictures/Sha256.h"
 #include "pictures/types/PictureScan.h"
 #include "platform/FileHandles.h"
+#include "platform/PipeSize.h"
 #include "platform/StopRequest.h"
 
 namespace kestrio::pictures {
@@ -306,6 +307,7 @@ void searchStandardInput(const std::string& input, const SearchOptions& search, 
   // Text mode would end the input at its first Ctrl-Z and drop carriage returns.
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
+  platform::widenPipe(stdin);
   std::uint64_t searched = 0;
   const ReadNext read = [&](std::span<std::uint8_t> destination) {
     const std::size_t got = std::fread(destination.data(), 1, destination.size(), stdin);
