@@ -1,5 +1,11 @@
 #include "platform/StreamIo.h"
 
+#if defined(_WIN32)
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 
@@ -11,6 +17,9 @@ namespace {
 // A large block is handed over in pieces, so that a stop is seen within a
 // piece of a frame of any size.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 23;
+
+// More than a pipe or a read-ahead gives at once, within every system's count type.
+constexpr std::size_t kLargestRead = std::size_t{1} << 30;
 
 }  // namespace
 
@@ -30,6 +39,22 @@ std::size_t readBytes(std::FILE* file, void* destination, std::size_t count) {
     }
   }
   return total;
+}
+
+std::size_t readDirect(std::FILE* file, void* destination, std::size_t count, int& error) {
+  const std::size_t wanted = std::min(count, kLargestRead);
+  for (;;) {
+#if defined(_WIN32)
+    const int got = _read(_fileno(file), destination, static_cast<unsigned>(wanted));
+#else
+    const ssize_t got = read(fileno(file), destination, wanted);
+#endif
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR || stopRequested()) {
+      error = errno;
+      return 0;
+    }
+  }
 }
 
 bool writeBytes(std::FILE* file, const void* bytes, std::size_t count) {

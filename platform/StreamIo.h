@@ -14,6 +14,13 @@ namespace kestrio::platform {
 // error; after an error ferror(file) is set and errno tells which.
 std::size_t readBytes(std::FILE* file, void* destination, std::size_t count);
 
+// Up to `count` bytes in one system call straight from `file`'s descriptor,
+// past stdio's buffer, which must hold none of its bytes: a pipe's block
+// comes through whole and is copied once. 0 at the end of the file or on a
+// read error, which then sets `error` to its errno value (left as it is
+// otherwise, so that a later read cannot hide it).
+std::size_t readDirect(std::FILE* file, void* destination, std::size_t count, int& error);
+
 // Writes all `count` bytes; false, with errno set, when the system refuses
 // them. Exact on a stream opened for writing by this layer, which holds
 // nothing back (see FileHandles.h).

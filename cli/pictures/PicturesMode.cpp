@@ -32,7 +32,9 @@
 #include "pictures/Sha256.h"
 #include "pictures/types/PictureScan.h"
 #include "platform/FileHandles.h"
+#include "platform/PipeSize.h"
 #include "platform/StopRequest.h"
+#include "platform/StreamIo.h"
 
 namespace kestrio::pictures {
 namespace {
@@ -306,19 +308,23 @@ void searchStandardInput(const std::string& input, const SearchOptions& search, 
   // Text mode would end the input at its first Ctrl-Z and drop carriage returns.
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
+  platform::widenPipe(stdin);
   std::uint64_t searched = 0;
+  int readError = 0;
+  // Nothing has read standard input through stdio: its reads go straight
+  // into the search's buffer, as large as the pipe gives them.
   const ReadNext read = [&](std::span<std::uint8_t> destination) {
-    const std::size_t got = std::fread(destination.data(), 1, destination.size(), stdin);
+    const std::size_t got = platform::readDirect(stdin, destination.data(), destination.size(), readError);
     onRead(searched += got);
     return got;
   };
   errno = 0;
   const bool copied = searchPictures(read, search, hooks, platform::FileHandle(std::tmpfile()));
-  const int readError = errno;
-  if (std::ferror(stdin)) throw SearchEnded{"reading '" + input + "' failed: " + cli::systemText(readError)};
+  const int spoolError = errno;
+  if (readError != 0) throw SearchEnded{"reading '" + input + "' failed: " + cli::systemText(readError)};
   if (!copied) {
     throw SearchEnded{"cannot copy the container on '" + input +
-                      "' to a temporary file: " + cli::systemText(readError)};
+                      "' to a temporary file: " + cli::systemText(spoolError)};
   }
 }
 

@@ -464,7 +464,7 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
 }
 
 TEST_F(Bmp2aviTool, AHelperThatFailsEndsTheRunInOneLine) {
-  // bmp2avi_failing_helpers fails the third piece of work of its helpers:
+  // bmp2avi_failing_helpers fails its helpers' work from the third piece on:
   // the run ends with one line and status 1, neither hanging nor aborting.
   std::vector<std::string> entries;
   for (int k = 0; k < 4; ++k) {
@@ -478,7 +478,7 @@ TEST_F(Bmp2aviTool, AHelperThatFailsEndsTheRunInOneLine) {
   const std::string output = path("failed.avi");
   std::vector<std::string> jobs{"--in-between 7"};
 #ifdef KESTRIO_HAVE_FIT
-  jobs.push_back("--pan-zoom 1.3 --size 100x60 --fps 10 --hold 0.5 --fade 0.4");
+  jobs.push_back("--pan-zoom 1.3 --size 320x192 --fps 10 --hold 2 --fade 0.4");
 #endif
   const struct {
     const char* kind;

@@ -61,6 +61,7 @@ TEST_F(ExtractpptTool, ReportsEachFailureInOneLine) {
   } failures[] = {
       {"--to-end missing.ppt", 1, "extractppt: cannot open input 'missing.ppt'"},
       {"--to-end deck.ppt nowhere/p", 1, "extractppt: cannot create 'nowhere/p1.jpg'"},
+      {"- p < .", 1, "extractppt: reading '-' failed: Is a directory"},
       {"--to-end deck.ppt taken", 1, "extractppt: cannot create 'taken2.jpg'"},
       {"--to-end self2.jpg self", 1,
        "extractppt: 'self2.jpg' would replace the input; give another PREFIX (1 picture written before)"},
