@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 
+#include "photos/HeifExtents.h"
 #include "photos/PhotoDecoders.h"
 #include "photos/PhotoSizes.h"
 
@@ -42,6 +43,7 @@ std::vector<std::uint8_t> iccProfileOf(const heif_image_handle* handle) {
 DecodedPixels decodeHeif(std::span<const std::uint8_t> bytes, const PhotoRequest& request) {
   const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
   if (!context) refuse("the decoder cannot be set up");
+  if (!heifExtentsInside(bytes)) refuse("its item locations reach past its data");
   check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr));
   heif_image_handle* primary = nullptr;
   check(heif_context_get_primary_image_handle(context.get(), &primary));
