@@ -104,7 +104,7 @@ bool extentsInside(std::span<const std::uint8_t> iloc, std::uint64_t fileSize, s
 bool heifExtentsInside(std::span<const std::uint8_t> file) {
   const auto meta = findBox(file, fourCc("meta"));
   if (!meta || meta->body.size() < 4) return true;  // nothing located: libheif says what is wrong
-  const auto children = meta->body.subspan(4);    // after the full box's version and flags
+  const auto children = meta->body.subspan(4);      // after the full box's version and flags
   const auto iloc = findBox(children, fourCc("iloc"));
   if (!iloc) return true;
   const auto idat = findBox(children, fourCc("idat"));
