@@ -24,7 +24,8 @@ void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// A decoded photo as the 24-bit BMP file it is already laid out as: its
+// A decoded photo (or a BMP file's rows unpacked ahead) as the 24-bit BMP
+// file it is already laid out as: its
 // rows are the frame layout, bottom row first and padded to 4 bytes, so
 // only the headers are made. The photo is read in place: it outlives this.
 class PhotoBmpView final : public ByteSource {
@@ -66,16 +67,24 @@ class PhotoBmpView final : public ByteSource {
   std::size_t at_ = 0;
 };
 
-// A decoded photo that a view reads.
+// A decoded photo that a view reads; its pixels go back to `spare` once
+// read, where given.
 class PhotoAsBmp final : public ByteSource {
  public:
-  explicit PhotoAsBmp(photos::PhotoImage image) : image_(std::move(image)), view_(image_) {}
+  explicit PhotoAsBmp(photos::PhotoImage image, std::shared_ptr<SpareBuffer> spare = nullptr)
+      : image_(std::move(image)), view_(image_), spare_(std::move(spare)) {}
+  ~PhotoAsBmp() override {
+    if (spare_) spare_->give(std::move(image_.pixels));
+  }
+  PhotoAsBmp(const PhotoAsBmp&) = delete;
+  PhotoAsBmp& operator=(const PhotoAsBmp&) = delete;
 
   std::size_t read(void* destination, std::size_t count) override { return view_.read(destination, count); }
 
  private:
   photos::PhotoImage image_;
   PhotoBmpView view_;
+  std::shared_ptr<SpareBuffer> spare_;
 };
 
 // An entry's bytes, as read where it is shown, with the image its reader
@@ -137,6 +146,11 @@ std::optional<FrameSize> declaredBmpSize(const std::vector<std::uint8_t>& bytes)
   return FrameSize{static_cast<std::int32_t>(littleEndian32(&bytes[18])), height < 0 ? -height : height};
 }
 
+std::uint64_t packedFrame(FrameSize frame) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(frame.width)) << 32 |
+         static_cast<std::uint32_t>(frame.height);
+}
+
 }  // namespace
 
 PhotoEntries::PhotoEntries(photos::PhotoRequest request, bool fitted, EntryPath entryPath)
@@ -162,6 +176,11 @@ void PhotoEntries::decodeAhead(const std::vector<std::string>& names, unsigned t
 
 void PhotoEntries::fitAhead(Fitter fitter) { fitter_ = std::move(fitter); }
 
+void PhotoEntries::unpackAhead(Unpacker unpacker, std::optional<FrameSize> frame) {
+  unpacker_ = std::move(unpacker);
+  if (frame) unpackFrame_ = packedFrame(*frame);
+}
+
 std::optional<MadeImage> PhotoEntries::takeFitted(BmpRowReader& reader, FrameSize frame) {
   auto* fitted = dynamic_cast<FittedAhead*>(&reader.source());
   return fitted ? fitted->take(reader, frame) : std::nullopt;
@@ -179,6 +198,7 @@ PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::Ph
   if (photos::photoFormatOf(std::span(first).first(std::min(first.size(), photos::kSignatureBytes))) ==
       photos::PhotoFormat::none) {
     if (fitting && declaredBmpSize(first)) found.fitted = fitOnHelper(openBmp(name), frame);
+    if (ahead && unpacker_ && declaredBmpSize(first)) found.unpacked = unpackOnHelper(name);
     found.firstBytes = std::move(first);
     return found;
   }
@@ -202,13 +222,25 @@ std::optional<PhotosAhead::Fitted> PhotoEntries::fitOnHelper(std::unique_ptr<Byt
   }
 }
 
+std::optional<photos::PhotoImage> PhotoEntries::unpackOnHelper(const std::string& name) const {
+  const std::uint64_t frame = unpackFrame_;
+  if (frame == 0) return std::nullopt;
+  BmpRowReader reader(openBmp(name));
+  try {
+    return unpacker_(reader, FrameSize{static_cast<std::int32_t>(frame >> 32), static_cast<std::int32_t>(frame)},
+                     *spare_);
+  } catch (...) {
+    return std::nullopt;  // streamed in its turn, as without a helper
+  }
+}
+
 std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
   misfitJustOpened_ = false;
   PhotosAhead::Probe found = ahead_ ? ahead_->take(name, request_) : probe(name, request_, false);
   // Only a photo's successor is decoded ahead, or any entry's where it is
-  // fitted: a BMP shown as it is costs less to read than handing it to a
-  // helper and back.
-  const bool wanted = found.photo.has_value() || fitter_;
+  // fitted or unpacked: a 24-bit BMP shown as it is costs less to read than
+  // handing it to a helper and back.
+  const bool wanted = found.photo.has_value() || fitter_ || unpacker_;
   std::unique_ptr<ByteSource> source = sourceOf(name, std::move(found));
   if (wanted) startAfter(name);  // with the request the first entry may just have set
   return source;
@@ -218,6 +250,7 @@ std::unique_ptr<ByteSource> PhotoEntries::sourceOf(const std::string& name, Phot
   if (!found.regularFile) return openBmp(name);
   if (!found.photo) {
     if (const std::optional<FrameSize> size = declaredBmpSize(*found.firstBytes)) noteSize(name, *size);
+    if (found.unpacked) return std::make_unique<PhotoAsBmp>(std::move(*found.unpacked), spare_);
     return withFitted(openBmp(name), std::move(found.fitted));
   }
   photos::PhotoRead& read = *found.photo;
@@ -261,6 +294,7 @@ void PhotoEntries::refused(const std::string& name) {
 void PhotoEntries::noteSize(const std::string& name, FrameSize size) {
   if (!frame_) {
     frame_ = size;
+    if (unpackFrame_ == 0) unpackFrame_ = packedFrame(size);
     // The photos after the first are decoded for the frame it sets.
     if (fitted_) request_.frameWidth = size.width, request_.frameHeight = size.height;
     return;

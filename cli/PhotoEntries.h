@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "bitmap/ByteSource.h"
 #include "bitmap/FrameSize.h"
 #include "cli/PhotosAhead.h"
+#include "cli/SpareBuffer.h"
 #include "conversion/ImageEntries.h"
 #include "conversion/RowSource.h"
 #include "photos/Photo.h"
@@ -41,6 +43,13 @@ class PhotoEntries {
   // frame it is decoded for; set before the first entry opens.
   using Fitter = std::function<MadeImage(BmpRowReader& reader, FrameSize frame)>;
   void fitAhead(Fitter fitter);
+  // Unpacks each BMP file read ahead on the helper to 24 bits where the
+  // unpacker takes it, judged against a frame of `frame` size, or of the
+  // first entry's where unset; set before the first entry opens.
+  // The unpacker may fill the buffer of an image written before.
+  using Unpacker =
+      std::function<std::optional<photos::PhotoImage>(BmpRowReader& reader, FrameSize frame, SpareBuffer& spare)>;
+  void unpackAhead(Unpacker unpacker, std::optional<FrameSize> frame);
   // The image of the entry that `reader` reads, fitted ahead for a frame of
   // that size; nullopt where it was not, to be fitted now.
   static std::optional<MadeImage> takeFitted(BmpRowReader& reader, FrameSize frame);
@@ -68,6 +77,7 @@ class PhotoEntries {
   // What the entry is, decoded where it is a photo; on any thread.
   PhotosAhead::Probe probe(const std::string& name, const photos::PhotoRequest& request, bool ahead) const;
   std::optional<PhotosAhead::Fitted> fitOnHelper(std::unique_ptr<ByteSource> source, FrameSize frame) const;
+  std::optional<photos::PhotoImage> unpackOnHelper(const std::string& name) const;
   std::unique_ptr<ByteSource> sourceOf(const std::string& name, PhotosAhead::Probe probe);
   void startAfter(const std::string& name);
   platform::FileHandle openFile(const std::string& name) const;
@@ -76,6 +86,11 @@ class PhotoEntries {
   photos::PhotoRequest request_;
   bool fitted_;
   Fitter fitter_;
+  Unpacker unpacker_;
+  // The frame the unpacker judges by, width above height; 0 until known.
+  // Read by the helper while the first entries set it.
+  std::atomic<std::uint64_t> unpackFrame_{0};
+  std::shared_ptr<SpareBuffer> spare_ = std::make_shared<SpareBuffer>();  // outlives the images it gets back
   EntryPath entryPath_;
   std::optional<FrameSize> frame_;
   std::optional<Misfit> misfit_;

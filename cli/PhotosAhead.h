@@ -35,6 +35,7 @@ class PhotosAhead {
   struct Probe {
     std::optional<photos::PhotoRead> photo;
     std::optional<Fitted> fitted;
+    std::optional<photos::PhotoImage> unpacked;           // a BMP file's rows, unpacked to 24 bits
     std::optional<std::vector<std::uint8_t>> firstBytes;  // of a regular file that is no photo
     bool regularFile = false;
   };

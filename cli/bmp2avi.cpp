@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "cli/BmpUnpackAhead.h"
 #include "cli/ColourArgument.h"
 #include "cli/EscapedText.h"
 #include "cli/FadeThreads.h"
@@ -500,6 +501,9 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
                                                            o.output ? kestrio::cli::fileNameFromArgument : nullptr);
   entries.decodeAhead(job.names, static_cast<unsigned>(o.threads));
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
+  // Shown as they are, BMP files of the depths that cost more to unpack than
+  // to copy are read and unpacked ahead on the photos' helper.
+  if (!o.fit && !o.fill && !o.panZoom) entries.unpackAhead(kestrio::cli::unpackBmpAhead, o.size);
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
     const auto fit = [style = kestrio::cli::FitStyle{o.fill, o.background}](kestrio::BmpRowReader& reader,

@@ -422,22 +422,52 @@ TEST_F(Bmp2aviTool, PansAndZoomsFromTheFittedFrameToTheRecordedBytes) {
 
 TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   // Frames large enough for the step kernels, of several sizes, so that
-  // buffers are carried and read again between pairs; palette pictures
-  // among them, which are unpacked through their palettes.
+  // buffers are carried and read again between pairs; pictures of every
+  // depth among them, which are unpacked (ahead, on a helper, where that
+  // pays), of the frame's size, larger and smaller, and cut short.
+  struct Entry {
+    std::int32_t width, height;
+    std::uint16_t depth;
+    bool masks = false;
+    std::size_t cutTo = 0;  // bytes kept; 0 for all
+  };
+  const Entry sizes[] = {{200, 120, 24},
+                         {200, 120, 8},
+                         {150, 90, 24},
+                         {260, 140, 4},
+                         {200, 120, 24},
+                         {200, 120, 1},
+                         {200, 120, 16, true},
+                         {200, 120, 32},
+                         {260, 140, 8},
+                         {150, 90, 8},
+                         {200, 120, 8, false, 15000},
+                         {200, 120, 16, true, 30001},
+                         {200, 120, 32, false, 50000},
+                         {200, 120, 24}};
   std::vector<std::string> entries;
-  const std::int32_t sizes[][3] = {{200, 120, 24}, {200, 120, 8}, {150, 90, 24}, {260, 140, 4},
-                                   {200, 120, 24}, {200, 120, 1}, {200, 120, 24}};
   for (std::size_t k = 0; k < std::size(sizes); ++k) {
-    const testing::BmpLayout layout = testing::patterned(
-        sizes[k][0], sizes[k][1], static_cast<std::uint16_t>(sizes[k][2]), static_cast<std::uint32_t>(k));
-    entries.push_back(writeBmp(std::to_string(k) + ".bmp", layout));
+    const Entry& e = sizes[k];
+    testing::BmpLayout layout = testing::patterned(e.width, e.height, e.depth, static_cast<std::uint32_t>(k));
+    if (e.masks) layout = testing::withMasks(layout, 0xF800, 0x07E0, 0x001F);
+    Bytes bytes = testing::encodeBmp(layout);
+    if (e.cutTo != 0) bytes.resize(e.cutTo);
+    entries.push_back(path(std::to_string(k) + ".bmp"));
+    testing::writeFileBytes(entries.back(), bytes);
   }
   // An entry that is not there: its warning told in its place.
   entries.insert(entries.begin() + 3, path("missing.bmp"));
   const std::string list = writeList(entries);
-  // The library's in-between frames, and a slideshow's holds and fades, of
-  // the BMP files and of images the tool fitted itself.
-  std::vector<std::string> jobs{"--in-between 2", "--in-between 7", "--fps 10 --hold 0.2 --fade 0.5"};
+  // One frame of each, the library's in-between frames, and a slideshow's
+  // holds and fades, of the BMP files as they are, in a frame of the first
+  // one's size or another, and of images the tool fitted itself; --strict
+  // refuses the list for its missing entry, in the same words.
+  std::vector<std::string> jobs{"",
+                                "--in-between 2",
+                                "--in-between 7",
+                                "--fps 10 --hold 0.2 --fade 0.5",
+                                "--size 180x100 --fps 10 --hold 0.1 --fade 0.2",
+                                "--strict"};
 #ifdef KESTRIO_HAVE_FIT
   jobs.push_back("--fit --size 230x130 --fps 10 --hold 0.1 --fade 0.4");
   jobs.push_back("--pan-zoom 1.3 --size 230x130 --fps 10 --hold 0.1 --fade 0.4");
@@ -445,14 +475,16 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   for (const std::string& job : jobs) {
     const std::string output = " " + shellQuoted(list) + " " + shellQuoted(path("out.avi"));
     const auto one = run("-y " + job + " --threads 1" + output);
-    ASSERT_EQ(one.exitStatus, 0) << one.output;
-    const std::vector<std::uint8_t> expected = testing::readFileBytes(path("out.avi"));
+    ASSERT_EQ(one.exitStatus, job == "--strict" ? 1 : 0) << one.output;
+    const std::vector<std::uint8_t> expected = one.exitStatus == 0 ? testing::readFileBytes(path("out.avi")) : Bytes{};
     for (const std::string threads : {"2", "3", "5", "8"}) {
       SCOPED_TRACE(threads + " threads, " + job);
       const auto many = run("-y " + job + " --threads " + threads + output);
-      ASSERT_EQ(many.exitStatus, 0) << many.output;
+      ASSERT_EQ(many.exitStatus, one.exitStatus) << many.output;
       EXPECT_EQ(many.output, one.output);
-      EXPECT_TRUE(testing::readFileBytes(path("out.avi")) == expected);
+      if (one.exitStatus == 0) {
+        EXPECT_TRUE(testing::readFileBytes(path("out.avi")) == expected);
+      }
     }
   }
   const auto full = run("--in-between 9 --threads 4 " + shellQuoted(list) + " /dev/full");
