@@ -12,16 +12,14 @@ namespace {
 constexpr std::uint64_t kMostPixelsPerFramePixel = 2;
 constexpr std::uint64_t kMostBytes = std::uint64_t{256} << 20;
 
-// Whether a row of this depth costs more to unpack than the unpacked row
-// costs to copy from another core, as measured: 1- and 4-bit rows unpack a
-// whole byte of indices at a time, about as fast, and 24-bit rows are
-// copied as stored.
-bool unpackingPays(std::int32_t depth) { return depth == 8 || depth == 16 || depth == 32; }
-
 }  // namespace
 
+// As measured: 1- and 4-bit rows unpack a whole byte of indices at a time,
+// about as fast as a copy, and 24-bit rows are copied as stored.
+bool unpackingAheadPays(std::int32_t depth) { return depth == 8 || depth == 16 || depth == 32; }
+
 std::optional<photos::PhotoImage> unpackBmpAhead(BmpRowReader& reader, FrameSize frame, SpareBuffer& spare) {
-  if (!reader.accepted() || !unpackingPays(reader.bitDepth()) || frame.width <= 0 || frame.height <= 0) {
+  if (!reader.accepted() || !unpackingAheadPays(reader.bitDepth()) || frame.width <= 0 || frame.height <= 0) {
     return std::nullopt;
   }
   // Both sizes are positive 32-bit figures: their products fit 64 bits.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "bitmap/BmpRowReader.h"
@@ -17,6 +18,10 @@ namespace kestrio::cli {
 // its turn, its rows cropped), or a read that the system failed (read
 // again in its turn, which tells it). The pixels go into the spare buffer
 // where there is one.
+// Whether BMP rows of this depth cost more to unpack than the unpacked row
+// costs to copy from another core.
+bool unpackingAheadPays(std::int32_t depth);
+
 std::optional<photos::PhotoImage> unpackBmpAhead(BmpRowReader& reader, FrameSize frame, SpareBuffer& spare);
 
 }  // namespace kestrio::cli

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/BmpUnpackAhead.h"
 #include "photos/PhotoReader.h"
 #include "platform/FileHandles.h"
 
@@ -25,9 +26,9 @@ void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
 }
 
 // A decoded photo (or a BMP file's rows unpacked ahead) as the 24-bit BMP
-// file it is already laid out as: its
-// rows are the frame layout, bottom row first and padded to 4 bytes, so
-// only the headers are made. The photo is read in place: it outlives this.
+// file it is already laid out as: its rows are the frame layout, bottom row
+// first and padded to 4 bytes, so only the headers are made. The photo is
+// read in place: it outlives this.
 class PhotoBmpView final : public ByteSource {
  public:
   explicit PhotoBmpView(const photos::PhotoImage& image) : pixels_(image.pixels) {
@@ -127,9 +128,9 @@ bool isRegularFile(const std::string& name) {
 }
 
 // The first bytes of a regular file: enough for every photo signature and
-// a BMP's declared size.
+// a BMP's declared size and depth.
 std::vector<std::uint8_t> firstBytes(const platform::FileHandle& file) {
-  std::vector<std::uint8_t> bytes(std::max<std::size_t>(photos::kSignatureBytes, 26));
+  std::vector<std::uint8_t> bytes(std::max<std::size_t>(photos::kSignatureBytes, 30));
   if (!file) return {};
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
   return bytes;
@@ -144,6 +145,13 @@ std::optional<FrameSize> declaredBmpSize(const std::vector<std::uint8_t>& bytes)
   }
   const auto height = static_cast<std::int32_t>(littleEndian32(&bytes[22]));
   return FrameSize{static_cast<std::int32_t>(littleEndian32(&bytes[18])), height < 0 ? -height : height};
+}
+
+// The bits a pixel of a BMP takes, as its header declares; 0 where unread.
+std::int32_t declaredBmpDepth(const std::vector<std::uint8_t>& bytes) {
+  if (!declaredBmpSize(bytes)) return 0;
+  const std::size_t at = littleEndian32(&bytes[14]) == 12 ? 24 : 28;
+  return bytes.size() >= at + 2 ? bytes[at] | bytes[at + 1] << 8 : 0;
 }
 
 std::uint64_t packedFrame(FrameSize frame) {
@@ -176,8 +184,8 @@ void PhotoEntries::decodeAhead(const std::vector<std::string>& names, unsigned t
 
 void PhotoEntries::fitAhead(Fitter fitter) { fitter_ = std::move(fitter); }
 
-void PhotoEntries::unpackAhead(Unpacker unpacker, std::optional<FrameSize> frame) {
-  unpacker_ = std::move(unpacker);
+void PhotoEntries::unpackAhead(std::optional<FrameSize> frame) {
+  unpacking_ = true;
   if (frame) unpackFrame_ = packedFrame(*frame);
 }
 
@@ -198,7 +206,7 @@ PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::Ph
   if (photos::photoFormatOf(std::span(first).first(std::min(first.size(), photos::kSignatureBytes))) ==
       photos::PhotoFormat::none) {
     if (fitting && declaredBmpSize(first)) found.fitted = fitOnHelper(openBmp(name), frame);
-    if (ahead && unpacker_ && declaredBmpSize(first)) found.unpacked = unpackOnHelper(name);
+    if (ahead && unpacking_ && declaredBmpSize(first)) found.unpacked = unpackOnHelper(name);
     found.firstBytes = std::move(first);
     return found;
   }
@@ -227,8 +235,8 @@ std::optional<photos::PhotoImage> PhotoEntries::unpackOnHelper(const std::string
   if (frame == 0) return std::nullopt;
   BmpRowReader reader(openBmp(name));
   try {
-    return unpacker_(reader, FrameSize{static_cast<std::int32_t>(frame >> 32), static_cast<std::int32_t>(frame)},
-                     *spare_);
+    return unpackBmpAhead(reader, FrameSize{static_cast<std::int32_t>(frame >> 32), static_cast<std::int32_t>(frame)},
+                          *spare_);
   } catch (...) {
     return std::nullopt;  // streamed in its turn, as without a helper
   }
@@ -238,9 +246,10 @@ std::unique_ptr<ByteSource> PhotoEntries::open(const std::string& name) {
   misfitJustOpened_ = false;
   PhotosAhead::Probe found = ahead_ ? ahead_->take(name, request_) : probe(name, request_, false);
   // Only a photo's successor is decoded ahead, or any entry's where it is
-  // fitted or unpacked: a 24-bit BMP shown as it is costs less to read than
-  // handing it to a helper and back.
-  const bool wanted = found.photo.has_value() || fitter_ || unpacker_;
+  // fitted, or a BMP file's of a depth that pays where it is unpacked: a BMP
+  // shown as it is costs less to read than handing it to a helper and back.
+  const bool wanted = found.photo.has_value() || fitter_ ||
+                      (unpacking_ && found.firstBytes && unpackingAheadPays(declaredBmpDepth(*found.firstBytes)));
   std::unique_ptr<ByteSource> source = sourceOf(name, std::move(found));
   if (wanted) startAfter(name);  // with the request the first entry may just have set
   return source;

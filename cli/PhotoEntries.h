@@ -43,13 +43,10 @@ class PhotoEntries {
   // frame it is decoded for; set before the first entry opens.
   using Fitter = std::function<MadeImage(BmpRowReader& reader, FrameSize frame)>;
   void fitAhead(Fitter fitter);
-  // Unpacks each BMP file read ahead on the helper to 24 bits where the
-  // unpacker takes it, judged against a frame of `frame` size, or of the
+  // Reads and unpacks the BMP file after each one of a depth that pays on
+  // the helper (unpackBmpAhead), for a frame of `frame` size, or of the
   // first entry's where unset; set before the first entry opens.
-  // The unpacker may fill the buffer of an image written before.
-  using Unpacker =
-      std::function<std::optional<photos::PhotoImage>(BmpRowReader& reader, FrameSize frame, SpareBuffer& spare)>;
-  void unpackAhead(Unpacker unpacker, std::optional<FrameSize> frame);
+  void unpackAhead(std::optional<FrameSize> frame);
   // The image of the entry that `reader` reads, fitted ahead for a frame of
   // that size; nullopt where it was not, to be fitted now.
   static std::optional<MadeImage> takeFitted(BmpRowReader& reader, FrameSize frame);
@@ -86,8 +83,8 @@ class PhotoEntries {
   photos::PhotoRequest request_;
   bool fitted_;
   Fitter fitter_;
-  Unpacker unpacker_;
-  // The frame the unpacker judges by, width above height; 0 until known.
+  bool unpacking_ = false;
+  // The frame the unpacking judges by, width above height; 0 until known.
   // Read by the helper while the first entries set it.
   std::atomic<std::uint64_t> unpackFrame_{0};
   std::shared_ptr<SpareBuffer> spare_ = std::make_shared<SpareBuffer>();  // outlives the images it gets back

@@ -16,7 +16,6 @@
 
 #include <unistd.h>
 
-#include "cli/BmpUnpackAhead.h"
 #include "cli/ColourArgument.h"
 #include "cli/EscapedText.h"
 #include "cli/FadeThreads.h"
@@ -504,7 +503,7 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
   // Shown as they are, BMP files of the depths that cost more to unpack than
   // to copy are read and unpacked ahead on the photos' helper.
-  if (!o.fit && !o.fill && !o.panZoom) entries.unpackAhead(kestrio::cli::unpackBmpAhead, o.size);
+  if (!o.fit && !o.fill && !o.panZoom) entries.unpackAhead(o.size);
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
     const auto fit = [style = kestrio::cli::FitStyle{o.fill, o.background}](kestrio::BmpRowReader& reader,
