@@ -15,8 +15,10 @@ constexpr std::uint64_t kMostBytes = std::uint64_t{256} << 20;
 }  // namespace
 
 // As measured: 1- and 4-bit rows unpack a whole byte of indices at a time,
-// about as fast as a copy, and 24-bit rows are copied as stored.
-bool unpackingAheadPays(std::int32_t depth) { return depth == 8 || depth == 16 || depth == 32; }
+// about as fast as a copy; 16-bit rows unpack a third slower into a whole
+// image than into the output's buffer, which costs what the overlap saves;
+// and 24-bit rows are copied as stored.
+bool unpackingAheadPays(std::int32_t depth) { return depth == 8 || depth == 32; }
 
 std::optional<photos::PhotoImage> unpackBmpAhead(BmpRowReader& reader, FrameSize frame, SpareBuffer& spare) {
   if (!reader.accepted() || !unpackingAheadPays(reader.bitDepth()) || frame.width <= 0 || frame.height <= 0) {

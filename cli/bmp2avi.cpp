@@ -102,7 +102,7 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
                         ahead while one writes (with --pan-zoom, make the
                         next frames), and from 2 on one more decodes
                         the next photo (with --fit or --fill, fits the
-                        next entry; without, unpacks the next 8-, 16- or
+                        next entry; without, unpacks the next 8- or
                         32-bit BMP file); the same bytes for any N
                         (default 3, at most the usable cores; 1 blends and
                         writes on one thread)

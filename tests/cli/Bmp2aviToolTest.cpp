@@ -437,13 +437,13 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
                          {260, 140, 4},
                          {200, 120, 24},
                          {200, 120, 1},
-                         {200, 120, 16, true},
-                         {200, 120, 32},
                          {260, 140, 8},
+                         {200, 120, 32},
                          {150, 90, 8},
                          {200, 120, 8, false, 15000},
-                         {200, 120, 16, true, 30001},
                          {200, 120, 32, false, 50000},
+                         {200, 120, 16, true},
+                         {200, 120, 16, true, 30001},
                          {200, 120, 24}};
   std::vector<std::string> entries;
   for (std::size_t k = 0; k < std::size(sizes); ++k) {

@@ -36,7 +36,7 @@ TEST(BmpUnpackAhead, FramesOfTheUnpackedRowsAreTheStreamedFramesOfEveryCut) {
       const std::int32_t depth = reader.accepted() ? reader.bitDepth() : 0;
       const FrameSize size{reader.width(), reader.height()};
       std::optional<photos::PhotoImage> unpacked = cli::unpackBmpAhead(reader, size, spare);
-      ASSERT_EQ(unpacked.has_value(), depth == 8 || depth == 16 || depth == 32) << sample.name << " at " << length;
+      ASSERT_EQ(unpacked.has_value(), depth == 8 || depth == 32) << sample.name << " at " << length;
       if (!unpacked) continue;
       for (const AviStreamParams& p : {testing::frameParams(size.width, size.height),
                                        testing::frameParams(std::max(size.width - 1, 1), std::max(size.height - 1, 1)),
@@ -77,8 +77,8 @@ TEST(BmpUnpackAhead, LeavesToStreamingWhatDoesNotPayOrWouldHoldMoreThanTheFrame)
                                          {"8-bit of more than twice", 81, 30, 8, {40, 30}, false},
                                          {"8-bit, a sliver wider than the frame", 2400, 1, 8, {40, 60}, true},
                                          {"8-bit, its frame unknown", 40, 30, 8, {0, 0}, false},
-                                         {"16-bit smaller than the frame", 20, 10, 16, {40, 30}, true},
-                                         {"32-bit", 40, 30, 32, {40, 30}, true},
+                                         {"32-bit smaller than the frame", 20, 10, 32, {40, 30}, true},
+                                         {"16-bit", 40, 30, 16, {40, 30}, false},
                                          {"24-bit, copied as stored", 40, 30, 24, {40, 30}, false},
                                          {"4-bit", 40, 30, 4, {40, 30}, false},
                                          {"1-bit", 40, 30, 1, {40, 30}, false}}) {
