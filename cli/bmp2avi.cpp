@@ -502,8 +502,10 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   entries.decodeAhead(job.names, static_cast<unsigned>(o.threads));
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
   // Shown as they are, BMP files of the depths that cost more to unpack than
-  // to copy are read and unpacked ahead on the photos' helper.
-  if (!o.fit && !o.fill && !o.panZoom) entries.unpackAhead(o.size);
+  // to copy are read and unpacked ahead on the photos' helper; not under
+  // --strict, which opens every entry before the first frame and would wait
+  // for each one's unpacking.
+  if (!o.fit && !o.fill && !o.panZoom && !o.strict) entries.unpackAhead(o.size);
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
     const auto fit = [style = kestrio::cli::FitStyle{o.fill, o.background}](kestrio::BmpRowReader& reader,
