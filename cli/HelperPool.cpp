@@ -3,7 +3,8 @@
 namespace kestrio::cli {
 
 FrameThreads& HelperPool::threads() {
-  std::call_once(started_, [this] { pool_ = std::make_unique<FrameThreads>(threads_); });
+  // FrameThreads counts the thread that hands work over.
+  std::call_once(started_, [this] { pool_ = std::make_unique<FrameThreads>(threads_ > 1 ? threads_ + 1 : 1); });
   return *pool_;
 }
 

@@ -12,7 +12,10 @@ namespace kestrio::cli {
 // asked for, so a run that needs no helper starts none.
 class HelperPool {
  public:
-  // `threads` in all, the converting thread included.
+  // For --threads `threads`: none on one thread, as the library works;
+  // from 2 on, as many helpers, beside the converting thread and the fades'
+  // own (a pool of N - 1 left pan-zoom 2.66 s against 2.17 s, with the photos
+  // decoded on the same helpers).
   explicit HelperPool(unsigned threads) : threads_(threads) {}
 
   // The helpers, started by the first call, from any thread.

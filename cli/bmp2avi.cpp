@@ -100,11 +100,11 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
   --threads N           threads for the frames: one writes them in order while
-                        N - 1 blend a fade's frames ahead and N - 1 more decode
-                        the next photos (with --fit or --fill, fit the next
-                        entries) and make the pan and zoom's frames; the same
-                        bytes for any N (default 3, at most the usable cores;
-                        1 does everything on one thread)
+                        N - 1 blend a fade's frames ahead (at most the usable
+                        cores) and, from 2 on, N more decode the next photos
+                        (with --fit or --fill, fit the next entries) and make
+                        the pan and zoom's frames; the same bytes for any N
+                        (default 3; 1 does everything on one thread)
   --help                this text
   --version             the version
 
