@@ -20,6 +20,7 @@
 #include "cli/EscapedText.h"
 #include "cli/FadeThreads.h"
 #include "cli/FrameRateArgument.h"
+#include "cli/HelperPool.h"
 #include "cli/PhotoEntries.h"
 #include "cli/ProgressLine.h"
 #include "cli/RefusalText.h"
@@ -98,14 +99,13 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
-  --threads N           threads for the frames: N - 1 blend a fade's frames
-                        ahead while one writes (with --pan-zoom, make the
-                        next frames), and from 2 on one more decodes
-                        the next photo (with --fit or --fill, fits the
-                        next entry; without, unpacks the next 8- or
-                        32-bit BMP file); the same bytes for any N
-                        (default 3, at most the usable cores; 1 blends and
-                        writes on one thread)
+  --threads N           threads for the frames: one writes them in order while
+                        N - 1 blend a fade's frames ahead (at most the usable
+                        cores) and, from 2 on, N more decode the next photos
+                        (with --fit or --fill, fit the next entries; without,
+                        unpack the next 8- or 32-bit BMP file) and make
+                        the pan and zoom's frames; the same bytes for any N
+                        (default 3; 1 does everything on one thread)
   --help                this text
   --version             the version
 
@@ -370,6 +370,8 @@ struct Job {
   bool toStandardOutput = false;
   std::optional<kestrio::HoldAndFade> holdAndFade;
   std::vector<kestrio::HoldAndFade> imageTimes;  // from a timeline, or --length-from-audio's
+  // Before the entries, whose work it runs: it stops after them.
+  std::unique_ptr<kestrio::cli::HelperPool> helpers;
   std::optional<kestrio::cli::PhotoEntries> photos;
   std::wstring aviPath, listPath;  // what the request points at
   std::size_t unreadable = 0;
@@ -499,7 +501,9 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   // Images given as arguments are opened by the names the system gave them.
   kestrio::cli::PhotoEntries& entries = job.photos.emplace(request, o.fit || o.fill || o.panZoom,
                                                            o.output ? kestrio::cli::fileNameFromArgument : nullptr);
-  entries.decodeAhead(job.names, static_cast<unsigned>(o.threads));
+  kestrio::cli::HelperPool& helpers =
+      *(job.helpers = std::make_unique<kestrio::cli::HelperPool>(static_cast<unsigned>(o.threads)));
+  entries.decodeAhead(job.names, helpers);
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
   // Shown as they are, BMP files of the depths that cost more to unpack than
   // to copy are read and unpacked ahead on the photos' helper; not under
@@ -508,9 +512,9 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   if (!o.fit && !o.fill && !o.panZoom && !o.strict) entries.unpackAhead(o.size);
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
-    const auto fit = [style = kestrio::cli::FitStyle{o.fill, o.background}](kestrio::BmpRowReader& reader,
-                                                                            kestrio::FrameSize frame) {
-      return kestrio::cli::fitToFrame(reader, frame, style);
+    const auto fit = [style = kestrio::cli::FitStyle{o.fill, o.background}, &helpers](kestrio::BmpRowReader& reader,
+                                                                                      kestrio::FrameSize frame) {
+      return kestrio::cli::fitToFrame(reader, frame, style, &helpers.threads());
     };
     // A photo is decoded for the frame it is fitted to, but under
     // --pan-zoom for the closest view.
@@ -520,8 +524,7 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
       return made ? std::move(*made) : fit(reader, frame);
     };
   }
-  if (o.panZoom)
-    policies.makeView = kestrio::cli::panZoomMaker(*o.panZoom, static_cast<unsigned>(o.threads), o.background);
+  if (o.panZoom) policies.makeView = kestrio::cli::panZoomMaker(*o.panZoom, helpers, o.background);
 #endif
 }
 
