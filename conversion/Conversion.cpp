@@ -72,9 +72,8 @@ void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, 
   } ending{*ahead};
   ahead->begin(frames, run.firstStep, run.frames, run.stepCount);
   for (std::int32_t i = 0; i < run.frames && !writer.failed(); ++i) {
-    const std::uint8_t* blendedFrame = ahead->next();
     writer.begin();
-    frames.writeBlendedFrame(out, blendedFrame);
+    frames.writeChunkAround(out, [&] { ahead->writeNext(out); });
     writer.end();
   }
 }

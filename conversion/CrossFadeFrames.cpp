@@ -14,6 +14,16 @@ void clearRowFrom(std::uint8_t* row, std::size_t from, std::size_t rowBytes) {
 
 }  // namespace
 
+const std::uint8_t* StepTable::of(std::int32_t step, std::int32_t stepCount) {
+  if (!table_ || step != step_ || stepCount != stepCount_) {
+    table_.reset();  // the old one's memory goes first
+    table_.emplace(ChannelBlend(step, stepCount));
+    step_ = step;
+    stepCount_ = stepCount;
+  }
+  return table_->byPair();
+}
+
 CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t held, const AviStreamParams& params,
                                  FadeBuffers& buffers)
     : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
@@ -136,6 +146,13 @@ void CrossFadeFrames::blendInto(std::int32_t step, std::int32_t stepCount, std::
   blendRange(step, stepCount, kernel, table ? table->byPair() : nullptr, 0, coveredBytes_, to);
 }
 
+void CrossFadeFrames::blendInto(std::int32_t step, std::int32_t stepCount, std::size_t from, std::size_t count,
+                                std::uint8_t* to, StepTable& table) const {
+  const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
+  blendRange(step, stepCount, kernel, kernel == BlendKernel::table ? table.of(step, stepCount) : nullptr, from, count,
+             to);
+}
+
 void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t stepCount) {
   prepareSteps(stepCount);
   const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
@@ -147,12 +164,6 @@ void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t
     blendRange(step, stepCount, kernel, table ? table->byPair() : nullptr, done, count, out.claim(count).data());
     done += count;
   }
-  out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
-}
-
-void CrossFadeFrames::writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const {
-  writeFrameChunkHeader(out, params_);
-  out.write(blended, coveredBytes_);
   out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ class FadeBuffers {
   StepKernels kernels_;
 };
 
+// The 64K table of the step that one thread blended last, kept for its
+// next piece of the same step: pieces of a frame would otherwise pay for
+// the table each.
+class StepTable {
+ public:
+  // The table of `step` of `stepCount`, made where it is not the last one.
+  const std::uint8_t* of(std::int32_t step, std::int32_t stepCount);
+
+ private:
+  std::int32_t step_ = 0;
+  std::int32_t stepCount_ = 0;
+  std::optional<BlendTable> table_;
+};
+
 // The frames that lead from one entry to the next, written straight into
 // frame chunks: byte for byte the frame chunks of what the cross-fade makes
 // of the two images, pixel by pixel. Each image's rows are read once, from its
@@ -68,11 +83,25 @@ class CrossFadeFrames {
   void prepareSteps(std::int32_t stepCount);
   // The first blendedBytes() data bytes of frame `step` of `stepCount`.
   void blendInto(std::int32_t step, std::int32_t stepCount, std::uint8_t* to) const;
+  // Bytes `from` to `from + count` of them, the step's table (where its
+  // kernel takes one) from `table`.
+  void blendInto(std::int32_t step, std::int32_t stepCount, std::size_t from, std::size_t count, std::uint8_t* to,
+                 StepTable& table) const;
   std::size_t blendedBytes() const { return coveredBytes_; }
   // Step 0's blendedBytes(), which need no blend: the current image itself.
   const std::uint8_t* currentBytes() const { return buffers_.current_.data(); }
   // The chunk whose first data bytes blendInto gave.
-  void writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const;
+  void writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const {
+    writeChunkAround(out, [&] { out.write(blended, coveredBytes_); });
+  }
+  // The chunk whose first blendedBytes() data bytes `writeBlended` puts
+  // into `out` itself.
+  template <typename WriteBlended>
+  void writeChunkAround(AviOutput& out, WriteBlended writeBlended) const {
+    writeFrameChunkHeader(out, params_);
+    writeBlended();
+    out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
+  }
   // The frame of an entry held still, or step 0 of a pair.
   void writeHeldFrame(AviOutput& out) const { writeBlendedFrame(out, currentBytes()); }
 

@@ -20,9 +20,10 @@ class FadeAhead {
   // The steps firstStep to firstStep + count - 1 of stepCount of `frames`
   // are asked for next; `frames` stays put until end().
   virtual void begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count, std::int32_t stepCount) = 0;
-  // The next step's first frames.blendedBytes() bytes, valid until the next
-  // call; throws what its blend threw.
-  virtual const std::uint8_t* next() = 0;
+  // The next step's first frames.blendedBytes() bytes, written to `out`,
+  // which is the ahead's until it returns: its helpers may write them;
+  // throws what its blend threw.
+  virtual void writeNext(AviOutput& out) = 0;
   // After it, nothing reads the frames of begin(); also after a failure.
   virtual void end() noexcept = 0;
 };
