@@ -81,7 +81,7 @@ bool FadeThreads::takes(std::int32_t blendedSteps) const {
 }
 
 bool FadeThreads::pieceCanStart() const {
-  return frames_ != nullptr && !cancelled_ && !failure_ && nextPiece_ < pieceCount_;
+  return frames_ != nullptr && !cancelled_ && !failure_ && nextPiece_ < pieceCount_ && nextPiece_ < pieceLimit_;
 }
 
 FadeThreads::Piece FadeThreads::takePiece() {
@@ -144,6 +144,8 @@ void FadeThreads::begin(CrossFadeFrames& frames, std::int32_t firstStep, std::in
     piecesPerStep_ = static_cast<std::int64_t>((stepBytes_ + kPieceBytes - 1) / kPieceBytes);
     pieceCount_ = piecesPerStep_ * count;
     nextPiece_ = 0;
+    // Until the next image is in, only step 0, the current image alone.
+    pieceLimit_ = frames.nextRowsIn() ? pieceCount_ : piecesPerStep_;
     writtenPieces_ = 0;
     openPieces_ = 0;
     cancelled_ = false;
@@ -152,13 +154,13 @@ void FadeThreads::begin(CrossFadeFrames& frames, std::int32_t firstStep, std::in
   wake_.notify_all();
 }
 
-void FadeThreads::writeNext(AviOutput& out) {
-  std::unique_lock lock(mutex_);
+void FadeThreads::openNext(AviOutput& out) {
   out_ = &out;
   openPieces_ += piecesPerStep_;
   turn_.notify_all();
-  // Waiting for the step's pieces, this thread blends and writes those that
-  // no helper has taken yet.
+}
+
+void FadeThreads::writeOpened(std::unique_lock<std::mutex>& lock) {
   while (!failure_ && writtenPieces_ < openPieces_) {
     if (pieceCanStart() && nextPiece_ < openPieces_) {
       blendAndWrite(takePiece(), writerWorker_, lock);
@@ -172,6 +174,23 @@ void FadeThreads::writeNext(AviOutput& out) {
     }
   }
   if (failure_) std::rethrow_exception(failure_);
+}
+
+void FadeThreads::writeNext(AviOutput& out) {
+  std::unique_lock lock(mutex_);
+  openNext(out);
+  writeOpened(lock);
+}
+
+void FadeThreads::writeNextWhile(AviOutput& out, const std::function<void()>& work) {
+  std::unique_lock lock(mutex_);
+  openNext(out);
+  lock.unlock();
+  work();  // should it throw, end() stops the pieces it held back
+  lock.lock();
+  pieceLimit_ = pieceCount_;
+  wake_.notify_all();
+  writeOpened(lock);
 }
 
 void FadeThreads::end() noexcept {

@@ -33,6 +33,7 @@ class FadeThreads final : public FadeAhead {
   bool takes(std::int32_t blendedSteps) const override;
   void begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count, std::int32_t stepCount) override;
   void writeNext(AviOutput& out) override;
+  void writeNextWhile(AviOutput& out, const std::function<void()>& work) override;
   void end() noexcept override;
 
  private:
@@ -58,6 +59,11 @@ class FadeThreads final : public FadeAhead {
   // Blends the piece and writes it in its turn, unless the run ends or
   // fails first; called and returning with the lock held.
   void blendAndWrite(const Piece& piece, Worker& worker, std::unique_lock<std::mutex>& lock);
+  // Opens the next step for writing, with the lock held; writeOpened then,
+  // on the calling thread, blends and writes its pieces that no helper has
+  // taken, or waits for them.
+  void openNext(AviOutput& out);
+  void writeOpened(std::unique_lock<std::mutex>& lock);
 
   unsigned wantedHelpers_ = 0;
   bool started_ = false;
@@ -73,6 +79,7 @@ class FadeThreads final : public FadeAhead {
   std::int64_t piecesPerStep_ = 0;
   std::int64_t pieceCount_ = 0;  // the run's
   std::int64_t nextPiece_ = 0;   // the next piece a thread takes
+  std::int64_t pieceLimit_ = 0;  // pieces from this one on wait: what they read is not there yet
   // Changed under the lock, also read without it by a thread that waits awake.
   std::atomic<std::int64_t> writtenPieces_ = 0;  // the pieces in the file, in order
   std::atomic<std::int64_t> openPieces_ = 0;     // pieces below this may be written: their step's chunk is open

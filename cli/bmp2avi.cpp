@@ -98,9 +98,10 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
-  --threads N           threads for the frames: N - 1 blend a fade's frames
-                        ahead while one writes (with --pan-zoom, make the
-                        next frames), and from 2 on one more decodes
+  --threads N           threads for the frames: N blend a fade's frames in
+                        pieces and write them in order (with --pan-zoom,
+                        N - 1 make the next frames), and from 2 on one
+                        more decodes
                         the next photo (with --fit or --fill, fits the
                         next entry); the same bytes for any N
                         (default 3, at most the usable cores; 1 blends and

@@ -32,19 +32,27 @@ CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t held, const 
 }
 
 CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t current, std::size_t next,
-                                 const AviStreamParams& params, FadeBuffers& buffers)
-    : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
-  const FrameSize currentSize = takeOwnRows(entries, current);
+                                 const AviStreamParams& params, FadeBuffers& buffers, NextRows when)
+    : params_(params),
+      buffers_(buffers),
+      next_(next),
+      rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
+  currentSize_ = takeOwnRows(entries, current);
   coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
   buffers_.nextHeld_ = {};  // until the rows are in
-  const EntryRows nextRows = entries.rows(next, FrameSize{params.frameWidth, params.frameHeight});
-  const FrameSize nextSize = readSampledRows(*nextRows.rows, currentSize, buffers_.next_);
+  if (when == NextRows::now) readNext(entries);
+}
+
+void CrossFadeFrames::readNext(ImageEntries& entries) {
+  const EntryRows nextRows = entries.rows(next_, FrameSize{params_.frameWidth, params_.frameHeight});
+  const FrameSize nextSize = readSampledRows(*nextRows.rows, currentSize_, buffers_.next_);
   // Carried into the next pair, which starts with this entry, when its rows
   // are those it would read for itself.
   const bool ownLayout =
-      nextSize.height == currentSize.height && std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
+      nextSize.height == currentSize_.height && std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
   buffers_.nextHeld_ =
-      ownLayout ? FadeBuffers::Held{true, entries.name(next), nextSize, nextRows.report} : FadeBuffers::Held{};
+      ownLayout ? FadeBuffers::Held{true, entries.name(next_), nextSize, nextRows.report} : FadeBuffers::Held{};
+  nextRowsIn_ = true;
 }
 
 FrameSize CrossFadeFrames::takeOwnRows(ImageEntries& entries, std::size_t index) {

@@ -64,12 +64,20 @@ class StepTable {
 // the two buffers byte by byte.
 class CrossFadeFrames {
  public:
+  // The next image's rows are read at once, or later by readNext(), before
+  // any step but step 0 is blended or written.
+  enum class NextRows { now, later };
   CrossFadeFrames(ImageEntries& entries, std::size_t current, std::size_t next, const AviStreamParams& params,
-                  FadeBuffers& buffers);
+                  FadeBuffers& buffers, NextRows when = NextRows::now);
   // One entry held still: only its step 0, the frame of the entry itself,
   // read into the buffers once for all of its frames and for a pair that
   // starts with it.
   CrossFadeFrames(ImageEntries& entries, std::size_t held, const AviStreamParams& params, FadeBuffers& buffers);
+
+  // Reads the next image's rows where the constructor left them for later;
+  // step 0, the current image, may meanwhile be blended on other threads.
+  void readNext(ImageEntries& entries);
+  bool nextRowsIn() const { return nextRowsIn_; }
 
   // Set when the system failed a read of either image: the frames are then
   // not the images', and the conversion must stop rather than write them.
@@ -120,6 +128,9 @@ class CrossFadeFrames {
 
   AviStreamParams params_;
   FadeBuffers& buffers_;
+  std::size_t next_ = 0;
+  bool nextRowsIn_ = false;
+  FrameSize currentSize_;
   std::size_t rowBytes_;
   std::int32_t coveredRows_ = 1;
   std::int32_t coveredColumns_ = 1;
