@@ -4,8 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <vector>
+
+#include "cli/BandedWork.h"
 
 // The one place that compiles the stb resizer.
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -170,24 +173,46 @@ std::int32_t reductionFactor(std::int32_t source, std::int32_t fitted) {
   return static_cast<std::int32_t>(std::max<std::int64_t>((source + most - 1) / most, 1));
 }
 
-// The picture of `size`, blue, green, red, bottom row first, centred on a
-// frame of the background colour.
-MadeImage centredOn(photos::BackgroundColour background, const std::vector<std::uint8_t>& bgr, FrameSize size,
-                    FrameSize frame) {
+// A frame of the background colour; black, as a new frame is, is not painted.
+MadeImage backgroundFrame(photos::BackgroundColour background, FrameSize frame) {
   MadeImage framed{frame, std::vector<std::uint8_t>(kChannels * static_cast<std::size_t>(frame.width) * frame.height)};
   if (background.blue != 0 || background.green != 0 || background.red != 0) {
     for (std::size_t at = 0; at < framed.bgr.size(); at += kChannels) {
       framed.bgr[at] = background.blue, framed.bgr[at + 1] = background.green, framed.bgr[at + 2] = background.red;
     }
   }
-  const std::size_t rowBytes = kChannels * static_cast<std::size_t>(size.width);
-  const std::size_t left = kChannels * static_cast<std::size_t>((frame.width - size.width) / 2);
-  const std::int32_t bottom = (frame.height - size.height) / 2;
-  for (std::int32_t row = 0; row < size.height; ++row) {
-    std::copy_n(bgr.data() + rowBytes * static_cast<std::size_t>(row), rowBytes,
-                framed.bgr.data() + kChannels * static_cast<std::size_t>(frame.width) * (bottom + row) + left);
-  }
   return framed;
+}
+
+// The resample in bands of output rows, each resampled from the whole
+// picture at the same scale, so they give the very bytes of one resample;
+// a fixed number, so the bytes never depend on who made them. Few: each
+// band computes the filters again.
+constexpr std::int32_t kFitBands = 4;
+
+// A picture of `from` (rows `fromRowBytes` apart) resampled to `to`, into
+// `out` (rows `outRowBytes` apart), in linear light as photos want; the
+// helpers, where given, make the bands they take first.
+void resample(const std::uint8_t* picture, FrameSize from, std::size_t fromRowBytes, std::uint8_t* out, FrameSize to,
+              std::size_t outRowBytes, FrameThreads* helpers) {
+  const float across = static_cast<float>(to.width) / static_cast<float>(from.width);
+  const float down = static_cast<float>(to.height) / static_cast<float>(from.height);
+  const auto band = [=](std::int32_t k) {
+    const std::int32_t first = to.height * k / kFitBands;
+    const std::int32_t end = to.height * (k + 1) / kFitBands;
+    if (first == end) return;
+    if (!stbir_resize_subpixel(picture, from.width, from.height, static_cast<int>(fromRowBytes),
+                               out + outRowBytes * static_cast<std::size_t>(first), to.width, end - first,
+                               static_cast<int>(outRowBytes), STBIR_TYPE_UINT8, kChannels, STBIR_ALPHA_CHANNEL_NONE, 0,
+                               STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT,
+                               STBIR_COLORSPACE_SRGB, nullptr, across, down, 0.0F, static_cast<float>(first))) {
+      throw std::bad_alloc();
+    }
+  };
+  const auto work = std::make_shared<BandedWork>(kFitBands, band);
+  const BandedWorkGuard closed(work);
+  if (helpers != nullptr) BandedWork::handBands(work, *helpers);
+  work->finish();
 }
 
 // The rows of the reader through the reduction; the fault where the system
@@ -219,7 +244,7 @@ MadeImage readReduced(BmpRowReader& reader, FrameSize cover, std::int32_t& facto
   return MadeImage{reduction.size(), reduction.takePixels()};
 }
 
-MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& style) {
+MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& style, FrameThreads* helpers) {
   MadeImage unread;  // the white pixel
   unread.fault = reader.report().fault;
   if (!reader.accepted()) return unread;
@@ -253,13 +278,14 @@ MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& styl
   const std::uint8_t* partStart = reduction.pixels().data() +
                                   fromRowBytes * static_cast<std::size_t>((from.height - part.height) / 2) +
                                   kChannels * static_cast<std::size_t>((from.width - part.width) / 2);
-  std::vector<std::uint8_t> scaled(kChannels * static_cast<std::size_t>(inner.width) * inner.height);
-  if (!stbir_resize_uint8_srgb(partStart, part.width, part.height, static_cast<int>(fromRowBytes), scaled.data(),
-                               inner.width, inner.height, 0, kChannels, STBIR_ALPHA_CHANNEL_NONE, 0)) {
-    throw std::bad_alloc();
-  }
-  if (style.fill) return MadeImage{frame, std::move(scaled)};
-  return centredOn(style.background, scaled, inner, frame);
+  // Filled, the picture covers the frame: no background to paint.
+  MadeImage framed = backgroundFrame(style.fill ? photos::BackgroundColour{} : style.background, frame);
+  const std::size_t frameRowBytes = kChannels * static_cast<std::size_t>(frame.width);
+  std::uint8_t* innerStart = framed.bgr.data() +
+                             frameRowBytes * static_cast<std::size_t>((frame.height - inner.height) / 2) +
+                             kChannels * static_cast<std::size_t>((frame.width - inner.width) / 2);
+  resample(partStart, part, fromRowBytes, innerStart, inner, frameRowBytes, helpers);
+  return framed;
 }
 
 }  // namespace kestrio::cli

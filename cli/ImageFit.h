@@ -2,6 +2,7 @@
 
 #include "bitmap/BmpRowReader.h"
 #include "bitmap/FrameSize.h"
+#include "cli/FrameThreads.h"
 #include "conversion/RowSource.h"
 #include "photos/Photo.h"
 
@@ -20,8 +21,10 @@ struct FitStyle {
 // the memory it needs follows the frame, not the size the file declares.
 // An entry that cannot be read stays the one white pixel it becomes
 // anywhere. The image's fault is set where the system failed the read, or
-// the resampler cannot take a frame this large.
-MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& style = {});
+// the resampler cannot take a frame this large. The helpers, where given,
+// take part of the resampling; the bytes are the same.
+MadeImage fitToFrame(BmpRowReader& reader, FrameSize frame, const FitStyle& style = {},
+                     FrameThreads* helpers = nullptr);
 
 // The image that an opened reader accepted, averaged down by the largest
 // whole factor that still leaves it at least `cover` in both sides, or by a

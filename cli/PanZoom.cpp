@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/HelperFault.h"
-
 namespace kestrio::cli {
 namespace {
 
@@ -85,31 +83,8 @@ void PanZoomView::paintBars(std::uint8_t* frame, std::size_t stride) const {
   }
 }
 
-bool PanZoomView::Ahead::makeBand(bool onHelper) {
-  const std::int32_t band = taken.fetch_add(1);
-  if (band >= kBands) return false;
-  std::exception_ptr failed;
-  try {
-    if (onHelper) mayFailOnHelper();
-    resampler->resampleRows(rows * band / kBands, rows * (band + 1) / kBands, origin, stride);
-  } catch (...) {
-    failed = std::current_exception();
-  }
-  const std::lock_guard lock(mutex);
-  if (failed) failure = failed;
-  ++made;
-  finished.notify_all();
-  return true;
-}
-
-void PanZoomView::Ahead::closeAndWait() {
-  const std::int32_t begun = std::min(taken.fetch_add(kBands), kBands);
-  std::unique_lock lock(mutex);
-  finished.wait(lock, [&] { return made == begun; });
-}
-
 PanZoomView::~PanZoomView() {
-  for (const auto& ahead : ahead_) ahead->closeAndWait();
+  for (const auto& ahead : ahead_) ahead->work->closeAndWait();
 }
 
 void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& into) {
@@ -119,7 +94,7 @@ void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& i
   }
   // Frames go forward: one handed over for an earlier place is not wanted.
   while (!ahead_.empty() && ahead_.front()->position < position) {
-    ahead_.front()->closeAndWait();
+    ahead_.front()->work->closeAndWait();
     spare_.push_back(std::move(ahead_.front()->image));
     ahead_.pop_front();
   }
@@ -127,10 +102,7 @@ void PanZoomView::render(std::int32_t position, std::int32_t count, MadeImage& i
   if (ahead_.empty()) handAhead(position - 1, count);
   if (!ahead_.empty()) {
     Ahead& front = *ahead_.front();
-    while (front.makeBand(false)) {
-    }
-    front.closeAndWait();
-    if (front.failure) std::rethrow_exception(front.failure);
+    front.work->finish();
     std::swap(into, front.image);
     spare_.push_back(std::move(front.image));
     ahead_.pop_front();
@@ -144,18 +116,25 @@ void PanZoomView::handAhead(std::int32_t position, std::int32_t count) {
   std::int32_t next = ahead_.empty() ? position + 1 : ahead_.back()->position + 1;
   const std::size_t depth = threads_.helpers() == 0 ? 0 : kFramesAhead;
   for (; ahead_.size() < depth && next < count; ++next) {
-    auto ahead = std::make_shared<Ahead>();
-    ahead->position = next;
+    auto made = std::make_unique<Ahead>();
+    Ahead& ahead = *made;
+    ahead.position = next;
     if (!spare_.empty()) {
-      ahead->image = std::move(spare_.back());
+      ahead.image = std::move(spare_.back());
       spare_.pop_back();
     }
-    ahead->resampler.emplace(prepare(next, count, ahead->image));
-    ahead->origin = areaOrigin(ahead->image);
-    ahead->stride = 3 * static_cast<std::size_t>(frame_.width);
-    ahead->rows = area_.size.height;
-    for (std::int32_t band = 0; band < Ahead::kBands; ++band) threads_.hand([ahead] { ahead->makeBand(true); });
-    ahead_.push_back(std::move(ahead));
+    ahead.resampler.emplace(prepare(next, count, ahead.image));
+    std::uint8_t* origin = areaOrigin(ahead.image);
+    const std::size_t stride = 3 * static_cast<std::size_t>(frame_.width);
+    const std::int32_t rows = area_.size.height;
+    const ViewResampler* resampler = &*ahead.resampler;
+    ahead.work = std::make_shared<BandedWork>(Ahead::kBands, [=](std::int32_t band) {
+      resampler->resampleRows(rows * band / Ahead::kBands, rows * (band + 1) / Ahead::kBands, origin, stride);
+    });
+    // Kept before its bands are handed over, so that it is closed however
+    // this ends.
+    ahead_.push_back(std::move(made));
+    BandedWork::handBands(ahead.work, threads_);
   }
 }
 

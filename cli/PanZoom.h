@@ -1,17 +1,14 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "bitmap/FrameSize.h"
+#include "cli/BandedWork.h"
 #include "cli/FrameThreads.h"
 #include "cli/ViewResampler.h"
 #include "conversion/MovingView.h"
@@ -66,26 +63,13 @@ class PanZoomView final : public MovingView {
 
  private:
   // A frame made ahead, band by band by whichever thread takes a band
-  // first. Shared with the work handed to helpers, which may find it
-  // finished and the view gone.
+  // first.
   struct Ahead {
     static constexpr std::int32_t kBands = 8;
     std::int32_t position = 0;
     MadeImage image;
     std::optional<ViewResampler> resampler;
-    std::uint8_t* origin = nullptr;  // the fitted area's first row
-    std::size_t stride = 0;
-    std::int32_t rows = 0;
-    std::atomic<std::int32_t> taken{0};  // bands begun, or kBands more once closed
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::int32_t made = 0;       // bands finished, under the mutex
-    std::exception_ptr failure;  // under the mutex
-
-    // Makes the next band no thread has begun; false when none is left.
-    bool makeBand(bool onHelper);
-    // Lets no thread begin a band and waits for those begun.
-    void closeAndWait();
+    std::shared_ptr<BandedWork> work;
   };
 
   // The frame at `position` but its fitted area, and its area's resampler.
@@ -105,7 +89,7 @@ class PanZoomView final : public MovingView {
   double zoom_;
   std::size_t photo_;
   FrameThreads& threads_;
-  std::deque<std::shared_ptr<Ahead>> ahead_;  // the writing thread's alone
+  std::deque<std::unique_ptr<Ahead>> ahead_;  // the writing thread's alone
   std::vector<MadeImage> spare_;              // buffers of frames written, for the next ones
 };
 

@@ -153,9 +153,9 @@ std::unique_ptr<ByteSource> PhotoEntries::openBmp(const std::string& name) const
   return entryPath_ ? openBmpFile(entryPath_(name)) : openBmpFile(name.c_str());
 }
 
-void PhotoEntries::decodeAhead(const std::vector<std::string>& names, unsigned threads) {
+void PhotoEntries::decodeAhead(const std::vector<std::string>& names, HelperPool& pool) {
   names_ = &names;
-  ahead_.emplace(threads, [this](const std::string& name, const photos::PhotoRequest& request, bool ahead) {
+  ahead_.emplace(pool, [this](const std::string& name, const photos::PhotoRequest& request, bool ahead) {
     return probe(name, request, ahead);
   });
 }
@@ -232,8 +232,8 @@ std::unique_ptr<ByteSource> PhotoEntries::sourceOf(const std::string& name, Phot
   return withFitted(std::make_unique<PhotoAsBmp>(std::move(read.image)), std::move(found.fitted));
 }
 
-// The entries are opened in the order shown, mostly: the next one after
-// the entry just opened is the one to decode.
+// The entries are opened in the order shown, mostly: the ones after the
+// entry just opened are the ones to decode.
 void PhotoEntries::startAfter(const std::string& name) {
   if (names_ == nullptr) return;
   const std::vector<std::string>& names = *names_;
@@ -244,7 +244,9 @@ void PhotoEntries::startAfter(const std::string& name) {
   } else if (cursor_ < names.size() && names[cursor_] == name) {
     ++cursor_;  // the same entry again, shown on
   }
-  if (cursor_ < names.size() && names[cursor_] != name) ahead_->start(names[cursor_], request_);
+  for (std::size_t next = cursor_; next < names.size() && next < cursor_ + PhotosAhead::kDepth; ++next) {
+    if (names[next] != name) ahead_->start(names[next], request_);
+  }
 }
 
 std::optional<std::string> PhotoEntries::photoRefusal(const std::string& name) const {

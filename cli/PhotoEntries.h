@@ -10,6 +10,7 @@
 #include "bitmap/BmpRowReader.h"
 #include "bitmap/ByteSource.h"
 #include "bitmap/FrameSize.h"
+#include "cli/HelperPool.h"
 #include "cli/PhotosAhead.h"
 #include "conversion/ImageEntries.h"
 #include "conversion/RowSource.h"
@@ -33,9 +34,10 @@ class PhotoEntries {
   using EntryPath = platform::FileName (*)(const std::string& entry);
   PhotoEntries(photos::PhotoRequest request, bool fitted, EntryPath entryPath = nullptr);
 
-  // Decodes the photo after each entry opened on a helper, where `threads`
-  // is above 1; `names` are the entries in the order shown and outlive this.
-  void decodeAhead(const std::vector<std::string>& names, unsigned threads);
+  // Decodes the photo after each entry opened on a helper of `pool`, where
+  // it has any; `names` are the entries in the order shown, and they and the
+  // pool outlive this.
+  void decodeAhead(const std::vector<std::string>& names, HelperPool& pool);
 
   // Fits each entry read ahead on the helper, a photo or a BMP file, to the
   // frame it is decoded for; set before the first entry opens.

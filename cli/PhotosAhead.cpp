@@ -1,5 +1,6 @@
 #include "cli/PhotosAhead.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cli/HelperFault.h"
@@ -15,43 +16,45 @@ bool sameRequest(const photos::PhotoRequest& a, const photos::PhotoRequest& b) {
 
 }  // namespace
 
-PhotosAhead::PhotosAhead(unsigned threads, Prober prober) : prober_(std::move(prober)), wanted_(threads > 1) {}
+PhotosAhead::PhotosAhead(HelperPool& pool, Prober prober) : prober_(std::move(prober)), pool_(pool) {}
 
 PhotosAhead::~PhotosAhead() {
   std::unique_lock lock(mutex_);
-  waitForSlot(lock);
+  dropFirst(lock, slots_.size());
 }
 
-void PhotosAhead::waitForSlot(std::unique_lock<std::mutex>& lock) {
-  if (slot_) done_.wait(lock, [this] { return slot_->done; });
+void PhotosAhead::dropFirst(std::unique_lock<std::mutex>& lock, std::size_t count) {
+  // Waited for, as its helper still uses this.
+  done_.wait(
+      lock, [&] { return std::all_of(slots_.begin(), slots_.begin() + count, [](const auto& s) { return s->done; }); });
+  slots_.erase(slots_.begin(), slots_.begin() + count);
 }
 
 void PhotosAhead::start(const std::string& name, const photos::PhotoRequest& request) {
-  if (wanted_ && !threads_) {
-    // Started with the first photo: a list of BMP files stays on one thread.
-    threads_ = std::make_unique<FrameThreads>(2);
-    wanted_ = threads_->helpers() > 0;
-  }
-  if (!wanted_) return;
+  // The pool starts with the first photo: a list of BMP files stays on one thread.
+  if (pool_.threads().helpers() == 0) return;
   auto slot = std::make_shared<Slot>();
   slot->name = name;
   slot->request = request;
   {
     std::unique_lock lock(mutex_);
-    waitForSlot(lock);  // a photo nobody took: dropped
-    slot_ = slot;
+    for (const auto& started : slots_) {
+      if (started->name == name && sameRequest(started->request, request)) return;
+    }
+    if (slots_.size() >= kDepth) dropFirst(lock, 1);  // a photo nobody took
+    slots_.push_back(slot);
   }
   try {
     handOver(slot);
   } catch (...) {
     const std::lock_guard lock(mutex_);
-    slot_ = nullptr;  // never started: nobody waits for it
+    slots_.pop_back();  // never started: nobody waits for it
     throw;
   }
 }
 
 void PhotosAhead::handOver(const std::shared_ptr<Slot>& slot) {
-  threads_->hand([this, slot] {
+  pool_.threads().hand([this, slot] {
     Probe probe;
     std::exception_ptr failure;
     try {
@@ -60,12 +63,11 @@ void PhotosAhead::handOver(const std::shared_ptr<Slot>& slot) {
     } catch (...) {
       failure = std::current_exception();
     }
-    {
-      const std::lock_guard lock(mutex_);
-      slot->probe = std::move(probe);
-      slot->failure = failure;
-      slot->done = true;
-    }
+    // Told under the lock: the waiter may go once it sees it.
+    const std::lock_guard lock(mutex_);
+    slot->probe = std::move(probe);
+    slot->failure = failure;
+    slot->done = true;
     done_.notify_all();
   });
 }
@@ -74,10 +76,15 @@ PhotosAhead::Probe PhotosAhead::take(const std::string& name, const photos::Phot
   std::shared_ptr<Slot> slot;
   {
     std::unique_lock lock(mutex_);
-    waitForSlot(lock);
-    slot = std::exchange(slot_, nullptr);
+    const auto found = std::find_if(slots_.begin(), slots_.end(), [&](const auto& started) {
+      return started->name == name && sameRequest(started->request, request);
+    });
+    if (found != slots_.end()) {
+      slot = *found;
+      dropFirst(lock, static_cast<std::size_t>(found - slots_.begin()) + 1);
+    }
   }
-  if (!slot || slot->name != name || !sameRequest(slot->request, request)) return prober_(name, request, false);
+  if (!slot) return prober_(name, request, false);
   if (slot->failure) std::rethrow_exception(slot->failure);
   return std::move(slot->probe);
 }

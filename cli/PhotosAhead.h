@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -11,16 +12,16 @@
 
 #include "bitmap/BmpHeader.h"
 #include "bitmap/FrameSize.h"
-#include "cli/FrameThreads.h"
+#include "cli/HelperPool.h"
 #include "conversion/RowSource.h"
 #include "photos/Photo.h"
 
 namespace kestrio::cli {
 
-// Decodes (and fits) the photo that comes next on a helper while the thread that
-// converts writes the frames of the one before: one photo ahead at most,
-// so memory holds no more photos than a fade shows. What a helper decodes
-// is what the converting thread would have decoded, byte for byte.
+// Decodes (and fits) the photos that come next on helpers while the thread
+// that converts writes the frames of the ones before: a few ahead at most,
+// so memory follows that number, not the list's length. What a helper
+// decodes is what the converting thread would have decoded, byte for byte.
 class PhotosAhead {
  public:
   // An entry's image made for a frame of that size, from the header shown.
@@ -41,19 +42,23 @@ class PhotosAhead {
   // `ahead` where it runs on the helper, ahead of the entry's turn.
   using Prober = std::function<Probe(const std::string& name, const photos::PhotoRequest& request, bool ahead)>;
 
-  // `threads` in all; with one, nothing is decoded ahead. The helper
-  // starts with the first photo started.
-  PhotosAhead(unsigned threads, Prober prober);
-  // Waits for the photo being decoded, if any.
+  // On a helper of `pool`; where it has none, nothing is decoded ahead.
+  PhotosAhead(HelperPool& pool, Prober prober);
+  // Entries probed ahead at most: two, so that one helper decodes a photo
+  // while another fits the one before, or decodes it too.
+  static constexpr std::size_t kDepth = 2;
+
+  // Waits for every probe started.
   ~PhotosAhead();
   PhotosAhead(const PhotosAhead&) = delete;
   PhotosAhead& operator=(const PhotosAhead&) = delete;
 
-  // Starts probing `name` for `request` on a helper, in place of whatever
-  // was started before.
+  // Starts probing `name` for `request` on a helper, unless it is started
+  // already; the oldest probe nobody took is dropped where kDepth are.
   void start(const std::string& name, const photos::PhotoRequest& request);
-  // The probe of `name` for `request`: the one started, once done, or made
-  // here; rethrows what the helper's probe threw.
+  // The probe of `name` for `request`: the one started, once done (those
+  // started before it are dropped), or made here; rethrows what the
+  // helper's probe threw.
   Probe take(const std::string& name, const photos::PhotoRequest& request);
 
  private:
@@ -64,16 +69,15 @@ class PhotosAhead {
     std::exception_ptr failure;
     bool done = false;
   };
-  void waitForSlot(std::unique_lock<std::mutex>& lock);
+  // Waits for the first `count` probes started and forgets them.
+  void dropFirst(std::unique_lock<std::mutex>& lock, std::size_t count);
   void handOver(const std::shared_ptr<Slot>& slot);
 
   Prober prober_;
-  bool wanted_;  // more than one thread, and helpers start
+  HelperPool& pool_;
   std::mutex mutex_;
   std::condition_variable done_;
-  std::shared_ptr<Slot> slot_;  // the probe started last, if any
-  // Last, so that its helper has stopped before anything above goes.
-  std::unique_ptr<FrameThreads> threads_;  // unset until the first start
+  std::deque<std::shared_ptr<Slot>> slots_;  // the probes started and not taken, oldest first
 };
 
 }  // namespace kestrio::cli

@@ -20,6 +20,7 @@
 #include "cli/EscapedText.h"
 #include "cli/FadeThreads.h"
 #include "cli/FrameRateArgument.h"
+#include "cli/HelperPool.h"
 #include "cli/PhotoEntries.h"
 #include "cli/ProgressLine.h"
 #include "cli/RefusalText.h"
@@ -99,13 +100,11 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
   --threads N           threads for the frames: N blend a fade's frames in
-                        pieces and write them in order (with --pan-zoom,
-                        N - 1 make the next frames), and from 2 on one
-                        more decodes
-                        the next photo (with --fit or --fill, fits the
-                        next entry); the same bytes for any N
-                        (default 3, at most the usable cores; 1 blends and
-                        writes on one thread)
+                        pieces and write them in order (at most the usable
+                        cores) and, from 2 on, N more decode the next photos
+                        (with --fit or --fill, fit the next entries) and make
+                        the pan and zoom's frames; the same bytes for any N
+                        (default 3; 1 does everything on one thread)
   --help                this text
   --version             the version
 
@@ -370,6 +369,8 @@ struct Job {
   bool toStandardOutput = false;
   std::optional<kestrio::HoldAndFade> holdAndFade;
   std::vector<kestrio::HoldAndFade> imageTimes;  // from a timeline, or --length-from-audio's
+  // Before the entries, whose work it runs: it stops after them.
+  std::unique_ptr<kestrio::cli::HelperPool> helpers;
   std::optional<kestrio::cli::PhotoEntries> photos;
   std::wstring aviPath, listPath;  // what the request points at
   std::size_t unreadable = 0;
@@ -499,13 +500,15 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
   // Images given as arguments are opened by the names the system gave them.
   kestrio::cli::PhotoEntries& entries = job.photos.emplace(request, o.fit || o.fill || o.panZoom,
                                                            o.output ? kestrio::cli::fileNameFromArgument : nullptr);
-  entries.decodeAhead(job.names, static_cast<unsigned>(o.threads));
+  kestrio::cli::HelperPool& helpers =
+      *(job.helpers = std::make_unique<kestrio::cli::HelperPool>(static_cast<unsigned>(o.threads)));
+  entries.decodeAhead(job.names, helpers);
   policies.openImage = [&entries](const std::string& name) { return entries.open(name); };
 #ifdef KESTRIO_HAVE_FIT
   if (o.fit || o.fill) {
-    const auto fit = [style = kestrio::cli::FitStyle{o.fill, o.background}](kestrio::BmpRowReader& reader,
-                                                                            kestrio::FrameSize frame) {
-      return kestrio::cli::fitToFrame(reader, frame, style);
+    const auto fit = [style = kestrio::cli::FitStyle{o.fill, o.background}, &helpers](kestrio::BmpRowReader& reader,
+                                                                                      kestrio::FrameSize frame) {
+      return kestrio::cli::fitToFrame(reader, frame, style, &helpers.threads());
     };
     // A photo is decoded for the frame it is fitted to, but under
     // --pan-zoom for the closest view.
@@ -515,8 +518,7 @@ void usePhotos(const Options& o, Job& job, kestrio::ToolPolicies& policies) {
       return made ? std::move(*made) : fit(reader, frame);
     };
   }
-  if (o.panZoom)
-    policies.makeView = kestrio::cli::panZoomMaker(*o.panZoom, static_cast<unsigned>(o.threads), o.background);
+  if (o.panZoom) policies.makeView = kestrio::cli::panZoomMaker(*o.panZoom, helpers, o.background);
 #endif
 }
 

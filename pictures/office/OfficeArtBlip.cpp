@@ -5,6 +5,7 @@
 
 #include "containers/Inflater.h"
 #include "pictures/JpegWalker.h"
+#include "pictures/office/OfficeArtRecord.h"
 #include "pictures/types/BmpCheck.h"
 #include "pictures/types/ByteOrder.h"
 #include "pictures/types/LibTiffCheck.h"
@@ -15,7 +16,6 @@
 namespace kestrio::pictures {
 namespace {
 
-constexpr std::size_t kRecordHeader = 8;
 constexpr std::size_t kUid = 16;
 constexpr std::size_t kBitmapTag = 1;
 constexpr std::size_t kMetafileHeader = 34;
@@ -46,16 +46,13 @@ struct BlipHeader {
 };
 
 std::optional<BlipHeader> blipHeader(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  if (offset > bytes.size() || bytes.size() - offset < kRecordHeader) return std::nullopt;
-  const std::uint16_t versionAndInstance = littleEndian16(bytes.data() + offset);
-  const std::uint16_t recordType = littleEndian16(bytes.data() + offset + 2);
-  if ((versionAndInstance & 0x0F) != 0) return std::nullopt;
-  const std::uint16_t instance = versionAndInstance >> 4;
+  const std::optional<RecordHeader> record = recordHeaderAt(bytes, offset);
+  if (!record || record->version != 0) return std::nullopt;
   for (const BlipKind& kind : kKinds) {
-    if (kind.recordType != recordType) continue;
+    if (kind.recordType != record->type) continue;
     for (const std::uint16_t first : kind.instances) {
-      if (instance == first || instance == first + 1) {
-        return BlipHeader{&kind, instance == first ? 1u : 2u, littleEndian32(bytes.data() + offset + 4)};
+      if (record->instance == first || record->instance == first + 1) {
+        return BlipHeader{&kind, record->instance == first ? 1u : 2u, record->length};
       }
     }
   }
@@ -156,13 +153,13 @@ bool isBlipHeader(std::span<const std::uint8_t> bytes, std::size_t offset) {
 std::optional<FoundPicture> readBlip(std::span<const std::uint8_t> bytes, std::size_t offset) {
   const auto header = blipHeader(bytes, offset);
   if (!header) return std::nullopt;
-  const std::size_t available = bytes.size() - offset - kRecordHeader;
+  const std::size_t available = bytes.size() - offset - kRecordHeaderBytes;
   const bool inside = header->length <= available;
   const std::size_t length = inside ? header->length : available;
   const std::size_t skipped = kUid * header->uids + (header->kind->metafile ? 0 : kBitmapTag);
   if (length < skipped) return std::nullopt;
-  const auto data = bytes.subspan(offset + kRecordHeader + skipped, length - skipped);
-  FoundPicture found{header->kind->type, offset, kRecordHeader + length, inside, 0, 0, {}, {}};
+  const auto data = bytes.subspan(offset + kRecordHeaderBytes + skipped, length - skipped);
+  FoundPicture found{header->kind->type, offset, kRecordHeaderBytes + length, inside, 0, 0, {}, {}};
   const bool read = header->kind->metafile ? readMetafile(data, header->kind->type, found)
                                            : readBitmap(data, header->kind->type, found);
   if (!read) return std::nullopt;

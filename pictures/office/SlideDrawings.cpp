@@ -4,12 +4,12 @@
 #include <map>
 #include <optional>
 
+#include "pictures/office/OfficeArtRecord.h"
 #include "pictures/types/ByteOrder.h"
 
 namespace kestrio::pictures {
 namespace {
 
-constexpr std::size_t kRecordHeader = 8;
 constexpr std::uint16_t kContainerVersion = 0xF;
 
 // Record types of the PowerPoint Document stream and of its drawings.
@@ -46,13 +46,11 @@ struct Record {
 };
 
 std::optional<Record> recordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  if (offset > bytes.size() || bytes.size() - offset < kRecordHeader) return std::nullopt;
-  const std::uint16_t versionAndInstance = littleEndian16(bytes.data() + offset);
-  const std::size_t dataAt = offset + kRecordHeader;
-  const std::size_t length = std::min<std::size_t>(littleEndian32(bytes.data() + offset + 4), bytes.size() - dataAt);
-  return Record{static_cast<std::uint16_t>(versionAndInstance & 0x0F),
-                static_cast<std::uint16_t>(versionAndInstance >> 4), littleEndian16(bytes.data() + offset + 2), dataAt,
-                length};
+  const std::optional<RecordHeader> header = recordHeaderAt(bytes, offset);
+  if (!header) return std::nullopt;
+  const std::size_t dataAt = offset + kRecordHeaderBytes;
+  return Record{header->version, header->instance, header->type, dataAt,
+                std::min<std::size_t>(header->length, bytes.size() - dataAt)};
 }
 
 // The records directly inside `parent`'s data, or of the whole stream.

@@ -13,6 +13,7 @@
 #include "tests/support/AviWalker.h"
 #include "tests/support/Checksum.h"
 #include "tests/support/Processes.h"
+#include "tests/support/Sanitizers.h"
 
 namespace kestrio {
 namespace {
@@ -217,10 +218,6 @@ TEST_F(Bmp2aviPhotos, ShowsPhotosInEveryModeToTheRecordedBytes) {
     }
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#  define KESTRIO_SANITIZED 1
-#endif
 
 // A hundred 1200 x 900 photos, held and faded, in a child of 160 MiB of
 // address space: the tool needs about 80 MiB for one photo, and keeping

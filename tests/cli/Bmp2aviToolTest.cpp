@@ -6,6 +6,7 @@
 #include "tests/conversion/ConversionFixture.h"
 #include "tests/support/Checksum.h"
 #include "tests/support/Processes.h"
+#include "tests/support/Sanitizers.h"
 
 namespace kestrio {
 namespace {
@@ -340,8 +341,8 @@ TEST_F(Bmp2aviTool, FitsDeclaredGridsOfAnySizeWithinTheFramesMemory) {
 #ifndef KESTRIO_HAVE_FIT
   GTEST_SKIP() << "bmp2avi was built without --fit (no stb_image_resize.h)";
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-  const std::string limit;  // the sanitizer reserves far more address space
+#ifdef KESTRIO_SANITIZED
+  const std::string limit;  // the sanitizers reserve far more address space
 #else
   const std::string limit = "ulimit -v 262144; ";
 #endif
@@ -516,10 +517,6 @@ TEST_F(Bmp2aviTool, AHelperThatFailsEndsTheRunInOneLine) {
     }
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#  define KESTRIO_SANITIZED 1
-#endif
 
 TEST_F(Bmp2aviTool, AListLongerThanMemoryEndsInOneLine) {
 #ifdef KESTRIO_SANITIZED

@@ -12,6 +12,7 @@
 #include "tests/conversion/ConversionFixture.h"
 #include "tests/support/BmpTestFiles.h"
 #include "tests/support/Matchers.h"
+#include "tests/support/Sanitizers.h"
 
 // Headers and lists made to hurt: sizes that overflow, offsets that point
 // anywhere, masks and palettes out of shape, lists that name no image.
@@ -114,10 +115,6 @@ TEST(HostileHeaders, AFrameOfAHugeFirstEntryIsRefusedWithoutTouchingMemory) {
     EXPECT_LE(growth, 8 * 1024);
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#  define KESTRIO_SANITIZED 1
-#endif
 
 TEST(HostileHeaders, MemoryThatCannotBeHadIsReportedAfterTheFileWasCreated) {
 #ifdef KESTRIO_SANITIZED
