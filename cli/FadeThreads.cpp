@@ -3,6 +3,7 @@
 #include "cli/HelperFault.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #if defined(__linux__)
@@ -11,6 +12,11 @@
 
 namespace kestrio::cli {
 namespace {
+
+// A piece of a step: small enough that the writing core still holds the
+// piece it blended in its cache, as large as the output's own writes
+// (platform/BufferedOutput.h).
+constexpr std::size_t kPieceBytes = platform::BufferedOutput::kDefaultCapacity;
 
 // Blended steps a run needs before helpers pay (bench/run.sh: a fade of
 // one in-between frame a pair went from 0.86 to 1.06 s with two helpers).
@@ -27,6 +33,17 @@ unsigned usableCores() {
   return std::thread::hardware_concurrency();
 }
 
+// How long a thread waits awake for its turn before it sleeps: a turn is
+// mostly a piece's write away, a fraction of this, and in a virtual machine
+// waking a sleeping thread on another core costs about as much as the write.
+constexpr auto kAwakeWait = std::chrono::milliseconds(2);
+
+template <typename Ready>
+void waitAwakeBriefly(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kAwakeWait;
+  while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
 }  // namespace
 
 FadeThreads::FadeThreads(unsigned threads) {
@@ -34,8 +51,6 @@ FadeThreads::FadeThreads(unsigned threads) {
   if (cores != 0) threads = std::min(threads, cores);
   wantedHelpers_ = threads > 1 ? threads - 1 : 0;
   helpers_.reserve(wantedHelpers_);
-  buffers_.reserve(wantedHelpers_ + 1);
-  blendedStep_.reserve(wantedHelpers_ + 1);
 }
 
 // The helpers start with the first run handed over: a conversion that never
@@ -44,16 +59,11 @@ FadeThreads::FadeThreads(unsigned threads) {
 void FadeThreads::startHelpers() {
   for (unsigned i = 0; i < wantedHelpers_; ++i) {
     try {
-      helpers_.emplace_back([this] { blendWhileWanted(); });
+      helpers_.emplace_back([this] { helpWhileWanted(); });
     } catch (const std::system_error&) {
       break;  // fewer helpers give the same bytes
     }
   }
-  // A buffer a helper and one more being written. The helpers already run
-  // and look at the buffers under the lock.
-  std::lock_guard lock(mutex_);
-  buffers_.resize(helpers_.size() + 1);
-  blendedStep_.assign(buffers_.size(), -1);
   started_ = true;
 }
 
@@ -70,43 +80,55 @@ bool FadeThreads::takes(std::int32_t blendedSteps) const {
   return wantedHelpers_ > 0 && blendedSteps >= kFewestStepsForHelpers;
 }
 
-// The k-th blended step of a run goes into buffer k mod the buffer count,
-// free once the step that held it before has been written.
-std::size_t FadeThreads::slotOf(std::int32_t step) const {
-  return static_cast<std::size_t>(step - firstBlended_) % buffers_.size();
+bool FadeThreads::pieceCanStart() const {
+  return frames_ != nullptr && !cancelled_ && !failure_ && nextPiece_ < pieceCount_ && nextPiece_ < pieceLimit_;
 }
 
-bool FadeThreads::stepCanStart() const {
-  const auto slots = static_cast<std::int32_t>(buffers_.size());
-  return frames_ != nullptr && !cancelled_ && nextStep_ < endStep_ &&
-         nextStep_ - firstBlended_ < releasedSteps_ + slots;
+FadeThreads::Piece FadeThreads::takePiece() {
+  Piece piece;
+  piece.index = nextPiece_++;
+  piece.step = firstStep_ + static_cast<std::int32_t>(piece.index / piecesPerStep_);
+  piece.from = static_cast<std::size_t>(piece.index % piecesPerStep_) * kPieceBytes;
+  piece.count = std::min(kPieceBytes, stepBytes_ - piece.from);
+  return piece;
 }
 
-void FadeThreads::blendWhileWanted() {
+void FadeThreads::blendAndWrite(const Piece& piece, Worker& worker, std::unique_lock<std::mutex>& lock) {
+  ++busy_;
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    mayFailOnHelper();
+    // The buffer is this thread's alone; its memory is touched here, on the
+    // core that writes from it.
+    if (worker.buffer.size() < kPieceBytes) worker.buffer.resize(kPieceBytes);
+    frames_->blendInto(piece.step, stepCount_, piece.from, piece.count, worker.buffer.data(), worker.table);
+  } catch (...) {
+    failure = std::current_exception();  // a step's table may not get its memory
+  }
+  if (!failure) waitAwakeBriefly([&] { return turnOf(piece.index); });
+  lock.lock();
+  if (failure && !failure_) failure_ = failure;
+  turn_.wait(lock, [&] { return cancelled_ || failure_ || turnOf(piece.index); });
+  if (!cancelled_ && !failure_) {
+    AviOutput& out = *out_;
+    lock.unlock();
+    // The file's order keeps every other thread off the output meanwhile.
+    out.writeThrough(worker.buffer.data(), piece.count);
+    lock.lock();
+    ++writtenPieces_;
+  }
+  --busy_;
+  turn_.notify_all();
+}
+
+void FadeThreads::helpWhileWanted() {
+  Worker worker;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || stepCanStart(); });
+    wake_.wait(lock, [this] { return stopping_ || pieceCanStart(); });
     if (stopping_) return;
-    const std::int32_t step = nextStep_++;
-    const std::size_t slot = slotOf(step);
-    ++busy_;
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      mayFailOnHelper();
-      // The buffer is this helper's until the step is written; its fresh
-      // memory is touched here rather than on the writing thread.
-      std::vector<std::uint8_t>& buffer = buffers_[slot];
-      if (buffer.size() < frames_->blendedBytes()) buffer.resize(frames_->blendedBytes());
-      frames_->blendInto(step, stepCount_, buffer.data());
-    } catch (...) {
-      failure = std::current_exception();  // a step's table may not get its memory
-    }
-    lock.lock();
-    --busy_;
-    if (failure && !failure_) failure_ = failure;
-    blendedStep_[slot] = step;
-    ready_.notify_all();
+    blendAndWrite(takePiece(), worker, lock);
   }
 }
 
@@ -117,50 +139,68 @@ void FadeThreads::begin(CrossFadeFrames& frames, std::int32_t firstStep, std::in
     std::lock_guard lock(mutex_);
     frames_ = &frames;
     stepCount_ = stepCount;
-    // Step 0 is the current image itself, which the writer takes as it is.
-    firstBlended_ = std::max(firstStep, 1);
-    endStep_ = firstStep + count;
-    nextStep_ = firstBlended_;
-    wantedStep_ = firstStep;
-    releasedSteps_ = 0;
+    firstStep_ = firstStep;
+    stepBytes_ = frames.blendedBytes();
+    piecesPerStep_ = static_cast<std::int64_t>((stepBytes_ + kPieceBytes - 1) / kPieceBytes);
+    pieceCount_ = piecesPerStep_ * count;
+    nextPiece_ = 0;
+    // Until the next image is in, only step 0, the current image alone.
+    pieceLimit_ = frames.nextRowsIn() ? pieceCount_ : piecesPerStep_;
+    writtenPieces_ = 0;
+    openPieces_ = 0;
     cancelled_ = false;
     failure_ = nullptr;
-    std::fill(blendedStep_.begin(), blendedStep_.end(), -1);
   }
   wake_.notify_all();
 }
 
-const std::uint8_t* FadeThreads::next() {
-  std::unique_lock lock(mutex_);
-  const std::int32_t step = wantedStep_++;
-  if (step > firstBlended_) {
-    // The buffer handed out last is written by now.
-    blendedStep_[slotOf(step - 1)] = -1;
-    ++releasedSteps_;
-    lock.unlock();
-    wake_.notify_all();
-    lock.lock();
+void FadeThreads::openNext(AviOutput& out) {
+  out_ = &out;
+  openPieces_ += piecesPerStep_;
+  turn_.notify_all();
+}
+
+void FadeThreads::writeOpened(std::unique_lock<std::mutex>& lock) {
+  while (!failure_ && writtenPieces_ < openPieces_) {
+    if (pieceCanStart() && nextPiece_ < openPieces_) {
+      blendAndWrite(takePiece(), writerWorker_, lock);
+    } else {
+      lock.unlock();
+      waitAwakeBriefly([this] { return writtenPieces_ >= openPieces_; });
+      lock.lock();
+      turn_.wait(lock, [this] {
+        return failure_ || writtenPieces_ >= openPieces_ || (pieceCanStart() && nextPiece_ < openPieces_);
+      });
+    }
   }
-  if (step == 0) return frames_->currentBytes();
-  if (helpers_.empty()) {
-    // The system refused every helper: blended here, the same bytes.
-    std::vector<std::uint8_t>& buffer = buffers_.front();
-    buffer.resize(frames_->blendedBytes());
-    frames_->blendInto(step, stepCount_, buffer.data());
-    return buffer.data();
-  }
-  const std::size_t slot = slotOf(step);
-  ready_.wait(lock, [&] { return blendedStep_[slot] == step || failure_; });
   if (failure_) std::rethrow_exception(failure_);
-  return buffers_[slot].data();
+}
+
+void FadeThreads::writeNext(AviOutput& out) {
+  std::unique_lock lock(mutex_);
+  openNext(out);
+  writeOpened(lock);
+}
+
+void FadeThreads::writeNextWhile(AviOutput& out, const std::function<void()>& work) {
+  std::unique_lock lock(mutex_);
+  openNext(out);
+  lock.unlock();
+  work();  // should it throw, end() stops the pieces it held back
+  lock.lock();
+  pieceLimit_ = pieceCount_;
+  wake_.notify_all();
+  writeOpened(lock);
 }
 
 void FadeThreads::end() noexcept {
   // No helper may still read this pair once it goes.
   std::unique_lock lock(mutex_);
   cancelled_ = true;
-  ready_.wait(lock, [this] { return busy_ == 0; });
+  turn_.notify_all();
+  turn_.wait(lock, [this] { return busy_ == 0; });
   frames_ = nullptr;
+  out_ = nullptr;
 }
 
 }  // namespace kestrio::cli

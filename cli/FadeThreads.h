@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -11,11 +12,14 @@
 
 namespace kestrio::cli {
 
-// The tool's cross-fade on several threads: helpers blend the steps of a
-// fade ahead into buffers of their own while the thread that converts
-// writes them in order, so the file gets exactly the bytes of the
-// conversion on one thread. The libraries start no threads; this is the
-// tool's alone.
+// The tool's cross-fade on several threads: each step is cut into pieces
+// of a MiB that any thread blends, the converting thread included while it
+// waits, into a buffer of its own and then writes itself, in the file's
+// order. So the copy into the file is made from memory the writing core has
+// just blended, not from a frame that another core left in its cache, and
+// the blend of the next pieces goes on while one is written. The file gets
+// exactly the bytes of the conversion on one thread. The libraries start no
+// threads; this is the tool's alone.
 class FadeThreads final : public FadeAhead {
  public:
   // `threads` in all, the converting thread included, started with the
@@ -28,30 +32,58 @@ class FadeThreads final : public FadeAhead {
 
   bool takes(std::int32_t blendedSteps) const override;
   void begin(CrossFadeFrames& frames, std::int32_t firstStep, std::int32_t count, std::int32_t stepCount) override;
-  const std::uint8_t* next() override;
+  void writeNext(AviOutput& out) override;
+  void writeNextWhile(AviOutput& out, const std::function<void()>& work) override;
   void end() noexcept override;
 
  private:
+  // What one thread blends and writes: piece `index` of the run, counted
+  // over its steps in order.
+  struct Piece {
+    std::int64_t index = 0;
+    std::int32_t step = 0;
+    std::size_t from = 0;
+    std::size_t count = 0;
+  };
+  // One thread's piece buffer and the table of its last step.
+  struct Worker {
+    std::vector<std::uint8_t> buffer;
+    StepTable table;
+  };
+
   void startHelpers();
-  void blendWhileWanted();
-  bool stepCanStart() const;
-  std::size_t slotOf(std::int32_t step) const;
+  void helpWhileWanted();
+  bool pieceCanStart() const;
+  bool turnOf(std::int64_t piece) const { return writtenPieces_ == piece && piece < openPieces_; }
+  Piece takePiece();
+  // Blends the piece and writes it in its turn, unless the run ends or
+  // fails first; called and returning with the lock held.
+  void blendAndWrite(const Piece& piece, Worker& worker, std::unique_lock<std::mutex>& lock);
+  // Opens the next step for writing, with the lock held; writeOpened then,
+  // on the calling thread, blends and writes its pieces that no helper has
+  // taken, or waits for them.
+  void openNext(AviOutput& out);
+  void writeOpened(std::unique_lock<std::mutex>& lock);
 
   unsigned wantedHelpers_ = 0;
   bool started_ = false;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
-  std::condition_variable wake_;   // helpers: a step can start, or stop
-  std::condition_variable ready_;  // the writer: a step is blended
+  std::condition_variable wake_;  // helpers: a piece can start, or stop
+  std::condition_variable turn_;  // a piece was written, a step opened, or the run failed
   const CrossFadeFrames* frames_ = nullptr;
+  AviOutput* out_ = nullptr;  // where the open step's pieces go
   std::int32_t stepCount_ = 0;
-  std::int32_t firstBlended_ = 0;   // the run's first step that a helper blends
-  std::int32_t endStep_ = 0;        // one past the run's last step
-  std::int32_t nextStep_ = 0;       // the next step a helper takes
-  std::int32_t wantedStep_ = 0;     // the next step the writer asks for
-  std::int32_t releasedSteps_ = 0;  // blended steps written, so their buffers are free
-  std::vector<std::vector<std::uint8_t>> buffers_;
-  std::vector<std::int32_t> blendedStep_;  // per buffer: the step it holds, or -1
+  std::int32_t firstStep_ = 0;
+  std::size_t stepBytes_ = 0;
+  std::int64_t piecesPerStep_ = 0;
+  std::int64_t pieceCount_ = 0;  // the run's
+  std::int64_t nextPiece_ = 0;   // the next piece a thread takes
+  std::int64_t pieceLimit_ = 0;  // pieces from this one on wait: what they read is not there yet
+  // Changed under the lock, also read without it by a thread that waits awake.
+  std::atomic<std::int64_t> writtenPieces_ = 0;  // the pieces in the file, in order
+  std::atomic<std::int64_t> openPieces_ = 0;     // pieces below this may be written: their step's chunk is open
+  Worker writerWorker_;
   std::int32_t busy_ = 0;
   bool cancelled_ = false;
   bool stopping_ = false;

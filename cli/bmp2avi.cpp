@@ -99,8 +99,8 @@ constexpr const char* kHelp = R"(Turns photos and BMP images into an uncompresse
   --avi1                refuse a video over 2048 MiB instead of writing OpenDML
   --strict              refuse, before writing, a list with an unreadable entry
   -q, --quiet           no progress line and no summary
-  --threads N           threads for the frames: one writes them in order while
-                        N - 1 blend a fade's frames ahead (at most the usable
+  --threads N           threads for the frames: N blend a fade's frames in
+                        pieces and write them in order (at most the usable
                         cores) and, from 2 on, N more decode the next photos
                         (with --fit or --fill, fit the next entries; without,
                         unpack the next 8- or 32-bit BMP file) and make

@@ -55,28 +55,40 @@ class FrameWriter {
   bool audioFailed_ = false;
 };
 
-// The frames of one run of a fade, blended here or ahead by the caller's helpers.
-void writeFadeRun(AviOutput& out, CrossFadeFrames& frames, const FrameRun& run, FadeAhead* ahead, FrameWriter& writer) {
+// The frames of one run of a fade, blended here or ahead by the caller's
+// helpers. Handed over, a run that starts with the current image alone
+// (step 0) reads the next image while the helpers write that frame.
+BmpFault writeFadeRun(AviOutput& out, ImageEntries& entries, const FrameRun& run, const AviStreamParams& params,
+                      FadeBuffers& buffers, FadeAhead* ahead, FrameWriter& writer) {
   const std::int32_t blended = run.firstStep == 0 ? run.frames - 1 : run.frames;  // step 0 needs no blend
-  if (ahead == nullptr || !ahead->takes(blended)) {
+  const bool handed = ahead != nullptr && ahead->takes(blended);
+  const bool nextLater = handed && run.firstStep == 0;
+  CrossFadeFrames frames(entries, run.image, run.image + 1, params, buffers,
+                         nextLater ? CrossFadeFrames::NextRows::later : CrossFadeFrames::NextRows::now);
+  if (frames.fault() != BmpFault::none) return frames.fault();
+  if (!handed) {
     for (std::int32_t i = 0; i < run.frames && !writer.failed(); ++i) {
       writer.begin();
       frames.writeFrame(out, run.firstStep + i, run.stepCount);
       writer.end();
     }
-    return;
+    return BmpFault::none;
   }
   struct Ending {
     FadeAhead& ahead;
     ~Ending() { ahead.end(); }
   } ending{*ahead};
   ahead->begin(frames, run.firstStep, run.frames, run.stepCount);
-  for (std::int32_t i = 0; i < run.frames && !writer.failed(); ++i) {
-    const std::uint8_t* blendedFrame = ahead->next();
+  for (std::int32_t i = 0; i < run.frames && !writer.failed() && frames.fault() == BmpFault::none; ++i) {
     writer.begin();
-    frames.writeBlendedFrame(out, blendedFrame);
+    if (i == 0 && nextLater) {
+      frames.writeChunkAround(out, [&] { ahead->writeNextWhile(out, [&] { frames.readNext(entries); }); });
+    } else {
+      frames.writeChunkAround(out, [&] { ahead->writeNext(out); });
+    }
     writer.end();
   }
+  return frames.fault();
 }
 
 // The frames of one run of moving images, each made as it is written.
@@ -119,9 +131,7 @@ BmpFault writeAllFrames(ImageEntries& entries, const FramePlan& plan, const Tool
       continue;
     }
     if (run.fades()) {
-      CrossFadeFrames frames(entries, run.image, run.image + 1, params, buffers);
-      fault = frames.fault();
-      if (fault == BmpFault::none) writeFadeRun(out, frames, run, policies.fadeAhead, writer);
+      fault = writeFadeRun(out, entries, run, params, buffers, policies.fadeAhead, writer);
       continue;
     }
     const bool neededAgain = r + 1 < runs.size() && runs[r + 1].image == run.image;

@@ -14,6 +14,16 @@ void clearRowFrom(std::uint8_t* row, std::size_t from, std::size_t rowBytes) {
 
 }  // namespace
 
+const std::uint8_t* StepTable::of(std::int32_t step, std::int32_t stepCount) {
+  if (!table_ || step != step_ || stepCount != stepCount_) {
+    table_.reset();  // the old one's memory goes first
+    table_.emplace(ChannelBlend(step, stepCount));
+    step_ = step;
+    stepCount_ = stepCount;
+  }
+  return table_->byPair();
+}
+
 CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t held, const AviStreamParams& params,
                                  FadeBuffers& buffers)
     : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
@@ -22,19 +32,27 @@ CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t held, const 
 }
 
 CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t current, std::size_t next,
-                                 const AviStreamParams& params, FadeBuffers& buffers)
-    : params_(params), buffers_(buffers), rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
-  const FrameSize currentSize = takeOwnRows(entries, current);
+                                 const AviStreamParams& params, FadeBuffers& buffers, NextRows when)
+    : params_(params),
+      buffers_(buffers),
+      next_(next),
+      rowBytes_(static_cast<std::size_t>(computeFrameRowBytes(params.frameWidth))) {
+  currentSize_ = takeOwnRows(entries, current);
   coveredBytes_ = rowBytes_ * static_cast<std::size_t>(coveredRows_);
   buffers_.nextHeld_ = {};  // until the rows are in
-  const EntryRows nextRows = entries.rows(next, FrameSize{params.frameWidth, params.frameHeight});
-  const FrameSize nextSize = readSampledRows(*nextRows.rows, currentSize, buffers_.next_);
+  if (when == NextRows::now) readNext(entries);
+}
+
+void CrossFadeFrames::readNext(ImageEntries& entries) {
+  const EntryRows nextRows = entries.rows(next_, FrameSize{params_.frameWidth, params_.frameHeight});
+  const FrameSize nextSize = readSampledRows(*nextRows.rows, currentSize_, buffers_.next_);
   // Carried into the next pair, which starts with this entry, when its rows
   // are those it would read for itself.
   const bool ownLayout =
-      nextSize.height == currentSize.height && std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
+      nextSize.height == currentSize_.height && std::min(nextSize.width, params_.frameWidth) == coveredColumns_;
   buffers_.nextHeld_ =
-      ownLayout ? FadeBuffers::Held{true, entries.name(next), nextSize, nextRows.report} : FadeBuffers::Held{};
+      ownLayout ? FadeBuffers::Held{true, entries.name(next_), nextSize, nextRows.report} : FadeBuffers::Held{};
+  nextRowsIn_ = true;
 }
 
 FrameSize CrossFadeFrames::takeOwnRows(ImageEntries& entries, std::size_t index) {
@@ -136,6 +154,13 @@ void CrossFadeFrames::blendInto(std::int32_t step, std::int32_t stepCount, std::
   blendRange(step, stepCount, kernel, table ? table->byPair() : nullptr, 0, coveredBytes_, to);
 }
 
+void CrossFadeFrames::blendInto(std::int32_t step, std::int32_t stepCount, std::size_t from, std::size_t count,
+                                std::uint8_t* to, StepTable& table) const {
+  const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
+  blendRange(step, stepCount, kernel, kernel == BlendKernel::table ? table.of(step, stepCount) : nullptr, from, count,
+             to);
+}
+
 void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t stepCount) {
   prepareSteps(stepCount);
   const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
@@ -147,12 +172,6 @@ void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t
     blendRange(step, stepCount, kernel, table ? table->byPair() : nullptr, done, count, out.claim(count).data());
     done += count;
   }
-  out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
-}
-
-void CrossFadeFrames::writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const {
-  writeFrameChunkHeader(out, params_);
-  out.write(blended, coveredBytes_);
   out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ class FadeBuffers {
   StepKernels kernels_;
 };
 
+// The 64K table of the step that one thread blended last, kept for its
+// next piece of the same step: pieces of a frame would otherwise pay for
+// the table each.
+class StepTable {
+ public:
+  // The table of `step` of `stepCount`, made where it is not the last one.
+  const std::uint8_t* of(std::int32_t step, std::int32_t stepCount);
+
+ private:
+  std::int32_t step_ = 0;
+  std::int32_t stepCount_ = 0;
+  std::optional<BlendTable> table_;
+};
+
 // The frames that lead from one entry to the next, written straight into
 // frame chunks: byte for byte the frame chunks of what the cross-fade makes
 // of the two images, pixel by pixel. Each image's rows are read once, from its
@@ -49,12 +64,20 @@ class FadeBuffers {
 // the two buffers byte by byte.
 class CrossFadeFrames {
  public:
+  // The next image's rows are read at once, or later by readNext(), before
+  // any step but step 0 is blended or written.
+  enum class NextRows { now, later };
   CrossFadeFrames(ImageEntries& entries, std::size_t current, std::size_t next, const AviStreamParams& params,
-                  FadeBuffers& buffers);
+                  FadeBuffers& buffers, NextRows when = NextRows::now);
   // One entry held still: only its step 0, the frame of the entry itself,
   // read into the buffers once for all of its frames and for a pair that
   // starts with it.
   CrossFadeFrames(ImageEntries& entries, std::size_t held, const AviStreamParams& params, FadeBuffers& buffers);
+
+  // Reads the next image's rows where the constructor left them for later;
+  // step 0, the current image, may meanwhile be blended on other threads.
+  void readNext(ImageEntries& entries);
+  bool nextRowsIn() const { return nextRowsIn_; }
 
   // Set when the system failed a read of either image: the frames are then
   // not the images', and the conversion must stop rather than write them.
@@ -68,11 +91,25 @@ class CrossFadeFrames {
   void prepareSteps(std::int32_t stepCount);
   // The first blendedBytes() data bytes of frame `step` of `stepCount`.
   void blendInto(std::int32_t step, std::int32_t stepCount, std::uint8_t* to) const;
+  // Bytes `from` to `from + count` of them, the step's table (where its
+  // kernel takes one) from `table`.
+  void blendInto(std::int32_t step, std::int32_t stepCount, std::size_t from, std::size_t count, std::uint8_t* to,
+                 StepTable& table) const;
   std::size_t blendedBytes() const { return coveredBytes_; }
   // Step 0's blendedBytes(), which need no blend: the current image itself.
   const std::uint8_t* currentBytes() const { return buffers_.current_.data(); }
   // The chunk whose first data bytes blendInto gave.
-  void writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const;
+  void writeBlendedFrame(AviOutput& out, const std::uint8_t* blended) const {
+    writeChunkAround(out, [&] { out.write(blended, coveredBytes_); });
+  }
+  // The chunk whose first blendedBytes() data bytes `writeBlended` puts
+  // into `out` itself.
+  template <typename WriteBlended>
+  void writeChunkAround(AviOutput& out, WriteBlended writeBlended) const {
+    writeFrameChunkHeader(out, params_);
+    writeBlended();
+    out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));
+  }
   // The frame of an entry held still, or step 0 of a pair.
   void writeHeldFrame(AviOutput& out) const { writeBlendedFrame(out, currentBytes()); }
 
@@ -91,6 +128,9 @@ class CrossFadeFrames {
 
   AviStreamParams params_;
   FadeBuffers& buffers_;
+  std::size_t next_ = 0;
+  bool nextRowsIn_ = false;
+  FrameSize currentSize_;
   std::size_t rowBytes_;
   std::int32_t coveredRows_ = 1;
   std::int32_t coveredColumns_ = 1;

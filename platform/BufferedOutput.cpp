@@ -34,6 +34,11 @@ void BufferedOutput::write(const void* bytes, std::size_t count) {
   }
 }
 
+void BufferedOutput::writeThrough(const void* bytes, std::size_t count) {
+  flush();
+  hand(static_cast<const std::uint8_t*>(bytes), count);
+}
+
 void BufferedOutput::writeZeros(std::size_t count) {
   while (count > 0) {
     const std::size_t piece = std::min(count, buffer_.size());

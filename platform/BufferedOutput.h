@@ -28,6 +28,10 @@ class BufferedOutput {
   // Blocks larger than the buffer go out mostly without a copy.
   void write(const void* bytes, std::size_t count);
   void writeZeros(std::size_t count);
+  // Hands what it holds to the file, then the block straight from the
+  // caller's memory whatever its size: the copy into the file is then made
+  // from memory that the calling thread has just written, in its cache.
+  void writeThrough(const void* bytes, std::size_t count);
 
   // Room for `count` bytes (at most capacity()) that the caller fills in
   // place; they count as written.

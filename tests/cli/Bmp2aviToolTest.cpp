@@ -459,22 +459,38 @@ TEST_F(Bmp2aviTool, AnyNumberOfThreadsWritesTheBytesOfOne) {
   // An entry that is not there: its warning told in its place.
   entries.insert(entries.begin() + 3, path("missing.bmp"));
   const std::string list = writeList(entries);
+  // Frames of more than a MiB, whose steps the threads blend and write in
+  // pieces, the last one short; the middle image smaller, so that rows of
+  // the frame stay uncovered.
+  std::vector<std::string> large;
+  const std::int32_t largeSizes[][2] = {{720, 500}, {600, 420}, {720, 500}};
+  for (std::size_t k = 0; k < std::size(largeSizes); ++k) {
+    large.push_back(
+        writeBmp("large" + std::to_string(k) + ".bmp",
+                 testing::patterned(largeSizes[k][0], largeSizes[k][1], 24, static_cast<std::uint32_t>(k))));
+  }
+  const std::string largeList = writeList(large, "large.txt");
   // One frame of each, the library's in-between frames, and a slideshow's
   // holds and fades, of the BMP files as they are, in a frame of the first
   // one's size or another, and of images the tool fitted itself; --strict
   // refuses the list for its missing entry, in the same words.
-  std::vector<std::string> jobs{"",
-                                "--in-between 2",
-                                "--in-between 7",
-                                "--fps 10 --hold 0.2 --fade 0.5",
-                                "--size 180x100 --fps 10 --hold 0.1 --fade 0.2",
-                                "--strict"};
+  struct Job {
+    std::string options;
+    std::string list;
+  };
+  std::vector<Job> jobs{{"", list},
+                        {"--in-between 2", list},
+                        {"--in-between 7", list},
+                        {"--fps 10 --hold 0.2 --fade 0.5", list},
+                        {"--size 180x100 --fps 10 --hold 0.1 --fade 0.2", list},
+                        {"--strict", list},
+                        {"--in-between 4", largeList}};
 #ifdef KESTRIO_HAVE_FIT
-  jobs.push_back("--fit --size 230x130 --fps 10 --hold 0.1 --fade 0.4");
-  jobs.push_back("--pan-zoom 1.3 --size 230x130 --fps 10 --hold 0.1 --fade 0.4");
+  jobs.push_back({"--fit --size 230x130 --fps 10 --hold 0.1 --fade 0.4", list});
+  jobs.push_back({"--pan-zoom 1.3 --size 230x130 --fps 10 --hold 0.1 --fade 0.4", list});
 #endif
-  for (const std::string& job : jobs) {
-    const std::string output = " " + shellQuoted(list) + " " + shellQuoted(path("out.avi"));
+  for (const auto& [job, jobList] : jobs) {
+    const std::string output = " " + shellQuoted(jobList) + " " + shellQuoted(path("out.avi"));
     const auto one = run("-y " + job + " --threads 1" + output);
     ASSERT_EQ(one.exitStatus, job == "--strict" ? 1 : 0) << one.output;
     const std::vector<std::uint8_t> expected = one.exitStatus == 0 ? testing::readFileBytes(path("out.avi")) : Bytes{};
