@@ -53,6 +53,12 @@ void MadeImageRows::readRow(std::uint8_t* bgr, std::int32_t columns) {
   ++stored_;
 }
 
+const std::uint8_t* MadeImageRows::takeFrameRows(FrameSize frame, std::size_t rowBytes) {
+  if (stored_ != 0 || image_.size != frame || 3 * static_cast<std::size_t>(frame.width) != rowBytes) return nullptr;
+  stored_ = frame.height;
+  return image_.bgr.data();
+}
+
 void MadeImageRows::writeRow(platform::BufferedOutput& out, std::int32_t columns) {
   out.write(storedRow(), 3 * static_cast<std::size_t>(columns));
   ++stored_;

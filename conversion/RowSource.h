@@ -28,6 +28,10 @@ class RowSource {
   // Set when the system failed a read the image was made from: its rows
   // are then not the image's, and no frame may pass them off as it.
   virtual BmpFault fault() const = 0;
+  // Every row at once, where the image is in memory already laid out as a
+  // frame of `frame` size with rows of `rowBytes` and none is taken yet:
+  // they count as taken. Null otherwise, and the rows are asked for one by one.
+  virtual const std::uint8_t* takeFrameRows(FrameSize /*frame*/, std::size_t /*rowBytes*/) { return nullptr; }
 };
 
 // The white pixel that an entry the reader refuses becomes, as a load
@@ -66,6 +70,7 @@ class MadeImageRows final : public RowSource {
   void writeRow(platform::BufferedOutput& out, std::int32_t columns) override;
   void skipRow() override { ++stored_; }
   BmpFault fault() const override { return image_.fault; }
+  const std::uint8_t* takeFrameRows(FrameSize frame, std::size_t rowBytes) override;
   // The image back, its memory kept for the next one.
   MadeImage take() && { return std::move(image_); }
 

@@ -8,6 +8,11 @@ BmpFault writeFrameChunkFromRows(AviOutput& out, RowSource& rows, const AviStrea
   if (rows.fault() != BmpFault::none) return rows.fault();
   const auto rowBytes = static_cast<std::size_t>(computeFrameRowBytes(p.frameWidth));
   writeFrameChunkHeader(out, p);
+  // Already the frame's bytes: one block, most of it straight from them.
+  if (const std::uint8_t* frame = rows.takeFrameRows({p.frameWidth, p.frameHeight}, rowBytes)) {
+    out.write(frame, rowBytes * static_cast<std::size_t>(p.frameHeight));
+    return rows.fault();
+  }
   const FrameSize size = rows.size();
   const std::int32_t coveredRows = std::min(size.height, p.frameHeight);
   const std::int32_t coveredColumns = std::min(size.width, p.frameWidth);
