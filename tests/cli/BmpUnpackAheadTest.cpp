@@ -15,7 +15,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The reader reads the bytes in place: they must outlive it.
 BmpRowReader readerOf(const Bytes& bytes) { return BmpRowReader(std::make_unique<MemorySource>(bytes)); }
+BmpRowReader readerOf(Bytes&&) = delete;
 
 // The unpacked image as the conversion shows a made one.
 MadeImage madeOf(const photos::PhotoImage& image) {
@@ -83,7 +85,8 @@ TEST(BmpUnpackAhead, LeavesToStreamingWhatDoesNotPayOrWouldHoldMoreThanTheFrame)
                                          {"4-bit", 40, 30, 4, {40, 30}, false},
                                          {"1-bit", 40, 30, 1, {40, 30}, false}}) {
     SCOPED_TRACE(c.name);
-    BmpRowReader reader = readerOf(testing::encodeBmp(testing::patterned(c.width, c.height, c.depth, 7)));
+    const Bytes file = testing::encodeBmp(testing::patterned(c.width, c.height, c.depth, 7));
+    BmpRowReader reader = readerOf(file);
     ASSERT_TRUE(reader.accepted());
     cli::SpareBuffer spare;
     const std::optional<photos::PhotoImage> unpacked = cli::unpackBmpAhead(reader, c.frame, spare);
@@ -94,7 +97,8 @@ TEST(BmpUnpackAhead, LeavesToStreamingWhatDoesNotPayOrWouldHoldMoreThanTheFrame)
   }
   // Refused, or failed by the system: read again in its turn.
   cli::SpareBuffer spare;
-  BmpRowReader refused = readerOf(testing::encodeBmp(testing::headerLayout(40, -30, 8)));
+  const Bytes refusedFile = testing::encodeBmp(testing::headerLayout(40, -30, 8));
+  BmpRowReader refused = readerOf(refusedFile);
   EXPECT_FALSE(cli::unpackBmpAhead(refused, {40, 30}, spare));
 }
 
