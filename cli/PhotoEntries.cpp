@@ -206,7 +206,7 @@ PhotosAhead::Probe PhotoEntries::probe(const std::string& name, const photos::Ph
   if (photos::photoFormatOf(std::span(first).first(std::min(first.size(), photos::kSignatureBytes))) ==
       photos::PhotoFormat::none) {
     if (fitting && declaredBmpSize(first)) found.fitted = fitOnHelper(openBmp(name), frame);
-    if (ahead && unpacking_ && declaredBmpSize(first)) found.unpacked = unpackOnHelper(name);
+    if (ahead && unpacking_ && unpackingAheadPays(declaredBmpDepth(first))) found.unpacked = unpackOnHelper(name);
     found.firstBytes = std::move(first);
     return found;
   }
