@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kestrio {
@@ -37,6 +38,27 @@ class BlendTable {
 
  private:
   std::vector<std::uint8_t> table_;
+};
+
+// The table of the step blended last, kept for the next piece of the same
+// step: pieces of a frame would otherwise pay for the table each.
+class StepTable {
+ public:
+  // The table of `step` of `stepCount`, made where it is not the last one.
+  const std::uint8_t* of(std::int32_t step, std::int32_t stepCount) {
+    if (!table_ || step != step_ || stepCount != stepCount_) {
+      table_.reset();  // the old one's memory goes first
+      table_.emplace(ChannelBlend(step, stepCount));
+      step_ = step;
+      stepCount_ = stepCount;
+    }
+    return table_->byPair();
+  }
+
+ private:
+  std::int32_t step_ = 0;
+  std::int32_t stepCount_ = 0;
+  std::optional<BlendTable> table_;
 };
 
 }  // namespace kestrio

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace kestrio {
 namespace {
@@ -13,16 +12,6 @@ void clearRowFrom(std::uint8_t* row, std::size_t from, std::size_t rowBytes) {
 }
 
 }  // namespace
-
-const std::uint8_t* StepTable::of(std::int32_t step, std::int32_t stepCount) {
-  if (!table_ || step != step_ || stepCount != stepCount_) {
-    table_.reset();  // the old one's memory goes first
-    table_.emplace(ChannelBlend(step, stepCount));
-    step_ = step;
-    stepCount_ = stepCount;
-  }
-  return table_->byPair();
-}
 
 CrossFadeFrames::CrossFadeFrames(ImageEntries& entries, std::size_t held, const AviStreamParams& params,
                                  FadeBuffers& buffers)
@@ -147,13 +136,6 @@ void CrossFadeFrames::blendRange(std::int32_t step, std::int32_t stepCount, Blen
   blendWith(kernel, step, stepCount, table, buffers_.current_.data() + from, buffers_.next_.data() + from, to, count);
 }
 
-void CrossFadeFrames::blendInto(std::int32_t step, std::int32_t stepCount, std::uint8_t* to) const {
-  const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
-  std::optional<BlendTable> table;
-  if (kernel == BlendKernel::table) table.emplace(ChannelBlend(step, stepCount));
-  blendRange(step, stepCount, kernel, table ? table->byPair() : nullptr, 0, coveredBytes_, to);
-}
-
 void CrossFadeFrames::blendInto(std::int32_t step, std::int32_t stepCount, std::size_t from, std::size_t count,
                                 std::uint8_t* to, StepTable& table) const {
   const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
@@ -163,13 +145,11 @@ void CrossFadeFrames::blendInto(std::int32_t step, std::int32_t stepCount, std::
 
 void CrossFadeFrames::writeFrame(AviOutput& out, std::int32_t step, std::int32_t stepCount) {
   prepareSteps(stepCount);
-  const BlendKernel kernel = step == 0 ? BlendKernel::formula : kernelOf(step, stepCount);
-  std::optional<BlendTable> table;
-  if (kernel == BlendKernel::table) table.emplace(ChannelBlend(step, stepCount));
+  StepTable table;
   writeFrameChunkHeader(out, params_);
   for (std::size_t done = 0; done < coveredBytes_;) {
     const std::size_t count = std::min(coveredBytes_ - done, out.capacity());
-    blendRange(step, stepCount, kernel, table ? table->byPair() : nullptr, done, count, out.claim(count).data());
+    blendInto(step, stepCount, done, count, out.claim(count).data(), table);
     done += count;
   }
   out.writeZeros(rowBytes_ * static_cast<std::size_t>(params_.frameHeight - coveredRows_));

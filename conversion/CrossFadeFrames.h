@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "bitmap/BmpFault.h"
 #include "conversion/AviWriter.h"
+#include "conversion/ChannelBlend.h"
 #include "conversion/CrossFadeKernels.h"
 #include "conversion/ImageEntries.h"
 #include "conversion/RowSource.h"
@@ -38,20 +38,6 @@ class FadeBuffers {
   Held currentHeld_;  // an image held still, or the current image of the last pair
   Held nextHeld_;     // the last pair's next image, where its rows are its own
   StepKernels kernels_;
-};
-
-// The 64K table of the step that one thread blended last, kept for its
-// next piece of the same step: pieces of a frame would otherwise pay for
-// the table each.
-class StepTable {
- public:
-  // The table of `step` of `stepCount`, made where it is not the last one.
-  const std::uint8_t* of(std::int32_t step, std::int32_t stepCount);
-
- private:
-  std::int32_t step_ = 0;
-  std::int32_t stepCount_ = 0;
-  std::optional<BlendTable> table_;
 };
 
 // The frames that lead from one entry to the next, written straight into
@@ -89,10 +75,9 @@ class CrossFadeFrames {
   // For blending away from the writer: chooses every step's kernel once,
   // after which blendInto may run on several threads at a time.
   void prepareSteps(std::int32_t stepCount);
-  // The first blendedBytes() data bytes of frame `step` of `stepCount`.
-  void blendInto(std::int32_t step, std::int32_t stepCount, std::uint8_t* to) const;
-  // Bytes `from` to `from + count` of them, the step's table (where its
-  // kernel takes one) from `table`.
+  // Bytes `from` to `from + count` of the first blendedBytes() data bytes
+  // of frame `step` of `stepCount`, the step's table (where its kernel
+  // takes one) from `table`.
   void blendInto(std::int32_t step, std::int32_t stepCount, std::size_t from, std::size_t count, std::uint8_t* to,
                  StepTable& table) const;
   std::size_t blendedBytes() const { return coveredBytes_; }

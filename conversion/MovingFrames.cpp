@@ -73,10 +73,9 @@ RowSource& MovingFrames::frameRows(const FrameRun& run, std::int32_t i) {
   blended_.size = frame_;
   blended_.bgr.resize(bytesOf(frame_));
   const BlendKernel kernel = kernels_.forStepCount(run.stepCount)[static_cast<std::size_t>(step)];
-  std::optional<BlendTable> table;
-  if (kernel == BlendKernel::table) table.emplace(ChannelBlend(step, run.stepCount));
-  blendWith(kernel, step, run.stepCount, table ? table->byPair() : nullptr, current_.bgr.data(), next_.bgr.data(),
-            blended_.bgr.data(), blended_.bgr.size());
+  StepTable table;
+  blendWith(kernel, step, run.stepCount, kernel == BlendKernel::table ? table.of(step, run.stepCount) : nullptr,
+            current_.bgr.data(), next_.bgr.data(), blended_.bgr.data(), blended_.bgr.size());
   return rows_.emplace(std::move(blended_));
 }
 

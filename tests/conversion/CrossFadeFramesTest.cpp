@@ -89,9 +89,14 @@ void expectFramesOfCrossFade(const std::string& current, const std::string& next
     const Bytes written =
         testing::bytesWrittenBy([&](platform::BufferedOutput& out) { frames.writeFrame(out, step, count); });
     ASSERT_EQ(written, expected) << "step " << step << " of " << count;
-    // The same frame blended apart from the writer, as the tool's helpers do.
+    // The same frame blended apart from the writer, as the tool's threads
+    // do, in pieces that cut pixels.
     Bytes blended(frames.blendedBytes());
-    frames.blendInto(step, count, blended.data());
+    StepTable table;
+    for (std::size_t from = 0; from < blended.size(); from += 7) {
+      frames.blendInto(step, count, from, std::min<std::size_t>(7, blended.size() - from), blended.data() + from,
+                       table);
+    }
     const Bytes fromBlended =
         testing::bytesWrittenBy([&](platform::BufferedOutput& out) { frames.writeBlendedFrame(out, blended.data()); });
     ASSERT_EQ(fromBlended, expected) << "blended apart, step " << step << " of " << count;
