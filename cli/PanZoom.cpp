@@ -61,7 +61,33 @@ PanZoomView::PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, s
       area_(fittedArea(picture_.photo, frame)),
       zoom_(zoom),
       photo_(photo),
-      threads_(threads) {}
+      threads_(threads),
+      acrossUnit_(1.0 / picture_.reduction),
+      upUnit_(1.0 / picture_.reduction) {
+  if (picture_.readable) shrinkToCover();
+}
+
+void PanZoomView::shrinkToCover() {
+  const FrameSize cover = panZoomCover(picture_.photo, frame_, zoom_);
+  const FrameSize from = picture_.pixels.size;
+  if (from.width <= cover.width && from.height <= cover.height) return;
+  MadeImage shrunk{cover, std::vector<std::uint8_t>(3 * static_cast<std::size_t>(cover.width) * cover.height)};
+  shrunk.fault = picture_.pixels.fault;
+  const ViewResampler resampler({picture_.pixels.bgr.data(), from}, {0, 0, from.width * 1.0, from.height * 1.0}, cover);
+  const std::size_t stride = 3 * static_cast<std::size_t>(cover.width);
+  const auto work = std::make_shared<BandedWork>(Ahead::kBands, [&](std::int32_t band) {
+    resampler.resampleRows(cover.height * band / Ahead::kBands, cover.height * (band + 1) / Ahead::kBands,
+                           shrunk.bgr.data(), stride);
+  });
+  {
+    const BandedWorkGuard closed(work);
+    if (threads_.helpers() != 0) BandedWork::handBands(work, threads_);
+    work->finish();
+  }
+  acrossUnit_ *= static_cast<double>(cover.width) / from.width;
+  upUnit_ *= static_cast<double>(cover.height) / from.height;
+  picture_.pixels = std::move(shrunk);
+}
 
 void PanZoomView::paintBars(std::uint8_t* frame, std::size_t stride) const {
   // One row of the colour, copied whole: three bytes at a time would cost
@@ -146,9 +172,8 @@ ViewResampler PanZoomView::prepare(std::int32_t position, std::int32_t count, Ma
   paintBars(into.bgr.data(), stride);
   const double progress = count > 1 ? static_cast<double>(position) / (count - 1) : 0.0;
   ViewRect view = panZoomView(picture_.photo, zoom_, photo_, progress);
-  // The photo's pixels in the reduced picture's.
-  const double unit = 1.0 / picture_.reduction;
-  view = {view.left * unit, view.bottom * unit, view.width * unit, view.height * unit};
+  // The photo's pixels in the picture's.
+  view = {view.left * acrossUnit_, view.bottom * upUnit_, view.width * acrossUnit_, view.height * upUnit_};
   return ViewResampler({picture_.pixels.bgr.data(), picture_.pixels.size}, view, area_.size);
 }
 

@@ -47,7 +47,8 @@ struct PanZoomPicture {
 };
 
 // A photo's frames while it pans and zooms, each view resampled from the
-// photo's pixels with the Catmull-Rom filter. Frames are asked for in
+// photo's pixels with the Catmull-Rom filter, from a copy no larger than
+// the closest view needs. Frames are asked for in
 // order, so helpers make the next ones, in bands of rows, while the last is
 // written; the writing thread makes what is left of the frame it waits for.
 class PanZoomView final : public MovingView {
@@ -77,6 +78,9 @@ class PanZoomView final : public MovingView {
   std::uint8_t* areaOrigin(MadeImage& frame) const;
   // The frame at `position`, made on this thread alone.
   void renderHere(std::int32_t position, std::int32_t count, MadeImage& into) const;
+  // The picture shrunk once to what the closest view needs, where it is
+  // larger: each frame's filter then takes fewer of its pixels.
+  void shrinkToCover();
   // Everything of the frame but the fitted area, in the bars' colour: a
   // buffer may come from any earlier frame.
   void paintBars(std::uint8_t* frame, std::size_t stride) const;
@@ -89,6 +93,8 @@ class PanZoomView final : public MovingView {
   double zoom_;
   std::size_t photo_;
   FrameThreads& threads_;
+  double acrossUnit_;  // picture pixels to a photo pixel, across and up
+  double upUnit_;
   std::deque<std::unique_ptr<Ahead>> ahead_;  // the writing thread's alone
   std::vector<MadeImage> spare_;              // buffers of frames written, for the next ones
 };

@@ -403,7 +403,7 @@ TEST_F(Bmp2aviTool, PansAndZoomsFromTheFittedFrameToTheRecordedBytes) {
   std::snprintf(recorded, sizeof recorded, "%zu, 0x%016llXu", pan.size(),
                 static_cast<unsigned long long>(testing::fnv1a64(pan)));
   EXPECT_EQ(pan.size(), 387808u) << recorded;
-  EXPECT_EQ(testing::fnv1a64(pan), 0x16C29B279A9EE7BBu) << recorded;
+  EXPECT_EQ(testing::fnv1a64(pan), 0x96E5A91F4D5D3387u) << recorded;
   for (const char* wrong : {"0.5", "8.5", "1.234"}) {
     EXPECT_EQ(run(std::string("--pan-zoom ") + wrong + job + "o.avi").exitStatus, 2) << wrong;
   }

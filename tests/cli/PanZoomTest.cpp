@@ -60,6 +60,7 @@ std::vector<std::uint8_t> referenceResample(const std::vector<std::uint8_t>& bgr
       for (std::size_t c = 0; c < 3; ++c) {
         double value = 0;
         for (std::size_t j = 0; j < wy.size(); ++j) {
+          if (wy[j] == 0) continue;  // a sum of zeros, skipped only for time
           for (std::size_t i = 0; i < wx.size(); ++i) {
             value += wy[j] * wx[i] * bgr[3 * (j * static_cast<std::size_t>(picture.width) + i) + c];
           }
@@ -216,6 +217,58 @@ TEST(FrameThreads, RunsEveryWorkHandedOverOnce) {
     for (int& count : runs) threads.hand([&count] { ++count; });
   }  // the helpers finish what they were handed before they stop
   EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](int n) { return n == 1; }));
+}
+
+TEST(PanZoomView, APictureLargerThanTheClosestViewNeedsShowsTheSameViews) {
+  // Shrunk once to what the closest view needs, the picture must still show
+  // each frame's view in its place: a smooth picture, so that filtering
+  // twice differs from filtering once by little, while a view misplaced by
+  // half a picture pixel would differ by several levels.
+  const FrameSize frame{80, 64};
+  const double zoom = 1.5;
+  struct Case {
+    const char* name;
+    FrameSize photo;
+    std::int32_t reduction;
+    std::size_t number;
+  };
+  for (const Case& c : {
+           Case{"twice the size, zooming in", {240, 150}, 1, 0},
+           Case{"twice the size, zooming out", {240, 150}, 1, 1},
+           Case{"averaged down by 2, then still 1.6 times", {390, 244}, 2, 2},
+       }) {
+    SCOPED_TRACE(c.name);
+    const FrameSize picture{c.photo.width / c.reduction, c.photo.height / c.reduction};
+    std::vector<std::uint8_t> bgr;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+      for (std::int32_t x = 0; x < picture.width; ++x) {
+        bgr.push_back(static_cast<std::uint8_t>(128 + 100 * std::sin(x * 0.13)));
+        bgr.push_back(static_cast<std::uint8_t>(128 + 100 * std::cos(y * 0.11 + x * 0.05)));
+        bgr.push_back(static_cast<std::uint8_t>(x * 255 / picture.width));
+      }
+    }
+    const FittedArea area = fittedArea(c.photo, frame);
+    FrameThreads threads(3);
+    PanZoomView view({MadeImage{picture, bgr}, c.photo, c.reduction}, frame, zoom, c.number, threads);
+    MadeImage rendered;
+    for (std::int32_t position = 0; position < 5; ++position) {
+      SCOPED_TRACE("frame " + std::to_string(position));
+      view.render(position, 5, rendered);
+      std::vector<std::uint8_t> inArea;
+      for (std::int32_t row = area.bottom; row < area.bottom + area.size.height; ++row) {
+        const auto start = rendered.bgr.begin() + 3 * (static_cast<std::ptrdiff_t>(row) * frame.width + area.left);
+        inArea.insert(inArea.end(), start, start + 3 * area.size.width);
+      }
+      ViewRect wanted = panZoomView(c.photo, zoom, c.number, position / 4.0);
+      const double unit = 1.0 / c.reduction;
+      wanted = {wanted.left * unit, wanted.bottom * unit, wanted.width * unit, wanted.height * unit};
+      const auto reference = referenceResample(bgr, picture, wanted, area.size);
+      EXPECT_LE(largestDifference(inArea, reference), 4);
+      double sum = 0;
+      for (std::size_t i = 0; i < inArea.size(); ++i) sum += std::abs(inArea[i] - reference[i]);
+      EXPECT_LT(sum / static_cast<double>(inArea.size()), 1);
+    }
+  }
 }
 
 }  // namespace
