@@ -5,7 +5,9 @@
 #include <new>
 #include <numeric>
 
+#include "containers/Zip64Extra.h"
 #include "containers/ZipFormat.h"
+#include "containers/ZipLocalWalk.h"
 
 namespace kestrio::containers {
 
@@ -74,38 +76,30 @@ std::uint32_t signatureAt(std::span<const std::uint8_t> bytes, std::size_t at) {
   return FieldReader(bytes.subspan(at)).u32();
 }
 
-// The ZIP64 extra field of a central entry holds, in this order, only the
-// fields that the entry marked as too large for 32 bits.
-bool applyZip64Extra(std::span<const std::uint8_t> extra, ZipMember& member, bool sizeMarked, bool compressedMarked,
-                     bool offsetMarked) {
-  FieldReader fields(extra);
-  while (fields.left() >= 4) {
-    const std::uint16_t id = fields.u16();
-    const std::uint16_t length = fields.u16();
-    if (length > fields.left()) return false;
-    if (id != zip64ExtraId) {
-      fields.skip(length);
-      continue;
-    }
-    const std::size_t needed = 8 * (std::size_t{sizeMarked} + compressedMarked + offsetMarked);
-    if (length < needed) return false;
-    if (sizeMarked) member.uncompressedSize = fields.u64();
-    if (compressedMarked) member.compressedSize = fields.u64();
-    if (offsetMarked) member.headerOffset = fields.u64();
-    return true;
-  }
-  return !(sizeMarked || compressedMarked || offsetMarked);
-}
-
 }  // namespace
 
-ZipArchive::ZipArchive(RandomAccessSource& source, InflateBudget& budget) : source_(source), budget_(budget) {
+ZipArchive::ZipArchive(RandomAccessSource& source, InflateBudget& budget, WhenDamaged whenDamaged)
+    : source_(source), budget_(budget) {
   Directory directory;
   fault_ = findDirectory(directory);
   if (fault_ == ArchiveFault::none) fault_ = readDirectory(directory);
   if (fault_ != ArchiveFault::none) {
     members_.clear();
     members_.shrink_to_fit();
+    // A split archive's part, or a system that fails reads, is not damaged.
+    const bool damaged = fault_ == ArchiveFault::notAnArchive || fault_ == ArchiveFault::damagedEndRecord ||
+                         fault_ == ArchiveFault::directoryOutside || fault_ == ArchiveFault::damagedDirectory;
+    if (damaged && whenDamaged == WhenDamaged::walkLocalHeaders) {
+      LocalWalk walk = walkLocalHeaders(source_, budget_);
+      // Zeros after a signature read as an empty member: only bytes show that the walk found members.
+      walked_ = std::any_of(walk.members.begin(), walk.members.end(), [](const ZipMember& member) {
+        return member.fault == MemberFault::none && member.compressedSize > 0;
+      });
+      if (walked_) {
+        members_ = std::move(walk.members);
+        walkStop_ = std::move(walk.stop);
+      }
+    }
     return;
   }
   for (ZipMember& member : members_) readLocalHeader(member, directory.offset);
@@ -240,13 +234,7 @@ ArchiveFault ZipArchive::readDirectory(const Directory& directory) {
     }
     if (disk != 0 && !disk64) return ArchiveFault::spansDisks;
 
-    if (member.flags & flagEncrypted) {
-      member.fault = MemberFault::encrypted;
-    } else if (member.method != methodStored && member.method != methodDeflated) {
-      member.fault = MemberFault::unsupportedMethod;
-    } else if (member.method == methodStored && member.compressedSize != member.uncompressedSize) {
-      member.fault = MemberFault::sizeMismatch;
-    }
+    member.fault = headerFault(member);
     members_.push_back(std::move(member));
   }
   return ArchiveFault::none;
@@ -262,17 +250,8 @@ void ZipArchive::readLocalHeader(ZipMember& member, std::uint64_t dataLimit) {
     if (member.fault == MemberFault::none) member.fault = MemberFault::readFailed;
     return;
   }
-  FieldReader fields(header);
-  const std::uint32_t signature = fields.u32();
-  fields.skip(2);  // version
-  const std::uint16_t flags = fields.u16();
-  const std::uint16_t method = fields.u16();
-  fields.skip(2 + 2);  // time, date
-  const std::uint32_t crc = fields.u32();
-  const std::uint32_t compressedSize = fields.u32();
-  const std::uint32_t uncompressedSize = fields.u32();
-  const std::uint16_t nameLength = fields.u16();
-  const std::uint16_t extraLength = fields.u16();
+  const auto [signature, flags, method, crc, compressedSize, uncompressedSize, nameLength, extraLength] =
+      localHeaderFields(header);
   member.dataOffset = member.headerOffset + localHeaderSize + nameLength + extraLength;
 
   // With a data descriptor the local header may leave the CRC and the sizes
@@ -297,6 +276,15 @@ void ZipArchive::readLocalHeader(ZipMember& member, std::uint64_t dataLimit) {
   }
   if (member.fault == MemberFault::none) member.fault = fault;
   if (fault != MemberFault::none) member.dataOffset = 0;
+}
+
+MemberFault headerFault(const ZipMember& member) {
+  if (member.flags & flagEncrypted) return MemberFault::encrypted;
+  if (member.method != methodStored && member.method != methodDeflated) return MemberFault::unsupportedMethod;
+  if (member.method == methodStored && member.compressedSize != member.uncompressedSize) {
+    return MemberFault::sizeMismatch;
+  }
+  return MemberFault::none;
 }
 
 void ZipArchive::refuseOverlaps() {

@@ -39,15 +39,40 @@ struct ZipMember {
   // Set when it cannot be read; a member that overlaps another names it.
   MemberFault fault = MemberFault::none;
   std::size_t overlapped = 0;  // the index of the member whose bytes it overlaps
+  // The archive ends inside its data: the sizes are of the bytes there are,
+  // which read to the end without the fault that the member is cut off.
+  bool cut = false;
+};
+
+// Why its headers alone say that a member cannot be read: encrypted, an
+// unknown method, or stored with two sizes.
+MemberFault headerFault(const ZipMember& member);
+
+// Where a walk through the local headers stopped, at `offset`; `member` is
+// the one it stopped at, for unknownEnd and unreadableMember.
+struct WalkStop {
+  WalkEnd end = WalkEnd::endOfInput;
+  std::uint64_t offset = 0;
+  std::string member;
+};
+
+// What becomes of an archive whose end record or directory cannot be read.
+enum class WhenDamaged {
+  refuse,            // no members
+  walkLocalHeaders,  // its members from the start, as far as their local headers lead
 };
 
 class ZipArchive {
  public:
   // Reads the end record, the central directory and every local header.
   // The source and the budget outlive the archive.
-  ZipArchive(RandomAccessSource& source, InflateBudget& budget);
+  ZipArchive(RandomAccessSource& source, InflateBudget& budget, WhenDamaged whenDamaged = WhenDamaged::refuse);
 
+  // With a fault, members() are those its local headers led to, when
+  // walked() (at least one of them readable), and none otherwise.
   ArchiveFault fault() const { return fault_; }
+  bool walked() const { return walked_; }
+  const WalkStop& walkStop() const { return walkStop_; }
   std::span<const ZipMember> members() const { return members_; }
   RandomAccessSource& source() const { return source_; }
   InflateBudget& budget() const { return budget_; }
@@ -69,6 +94,8 @@ class ZipArchive {
   InflateBudget& budget_;
   std::vector<ZipMember> members_;
   ArchiveFault fault_ = ArchiveFault::none;
+  bool walked_ = false;
+  WalkStop walkStop_;
 };
 
 }  // namespace kestrio::containers

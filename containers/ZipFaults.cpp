@@ -32,6 +32,7 @@ const char* describe(MemberFault fault) {
     case MemberFault::crcMismatch: return "its CRC-32 does not match";
     case MemberFault::readFailed: return "it could not be read";
     case MemberFault::inflateNotBuilt: return "deflated, which is unsupported in this build (it needs zlib)";
+    case MemberFault::cutOff: return "the archive ends inside it";
   }
   return "unknown fault";
 }

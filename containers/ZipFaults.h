@@ -31,6 +31,18 @@ enum class MemberFault {
   crcMismatch,        // every byte arrived, but the CRC-32 does not match
   readFailed,         // the system failed a read
   inflateNotBuilt,    // deflated, and this build has no zlib to inflate it
+  cutOff,             // the archive ends inside it: the bytes before are given
+};
+
+// Where a walk through the local headers of an archive without its
+// directory stopped.
+enum class WalkEnd {
+  endOfInput,        // the archive ends, between members or inside one
+  centralDirectory,  // its first entry: the archive is whole but for its end record
+  otherBytes,        // bytes that are no local header
+  unknownEnd,        // a member whose data descriptor alone would say where it ends
+  unreadableMember,  // a member whose deflated data could not be inflated to its end
+  tooManyMembers,    // more members than any real document holds
 };
 
 // A short text for each, to follow a file's or a member's name in a warning.

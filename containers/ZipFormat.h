@@ -16,6 +16,7 @@ inline constexpr std::uint32_t centralHeaderSignature = 0x02014b50;
 inline constexpr std::uint32_t endRecordSignature = 0x06054b50;
 inline constexpr std::uint32_t zip64EndRecordSignature = 0x06064b50;
 inline constexpr std::uint32_t zip64LocatorSignature = 0x07064b50;
+inline constexpr std::uint32_t dataDescriptorSignature = 0x08074b50;  // optional, before a data descriptor
 
 inline constexpr std::size_t localHeaderSize = 30;    // before the name and the extra field
 inline constexpr std::size_t centralHeaderSize = 46;  // before the name, the extra field and the comment
@@ -59,5 +60,33 @@ class FieldReader {
   std::span<const std::uint8_t> bytes_;
   std::size_t at_ = 0;
 };
+
+// The fixed part of a local header.
+struct LocalHeader {
+  std::uint32_t signature = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t compressedSize = 0;
+  std::uint32_t uncompressedSize = 0;
+  std::uint16_t nameLength = 0;
+  std::uint16_t extraLength = 0;
+};
+
+inline LocalHeader localHeaderFields(std::span<const std::uint8_t, localHeaderSize> bytes) {
+  FieldReader fields(bytes);
+  LocalHeader header;
+  header.signature = fields.u32();
+  fields.skip(2);  // version
+  header.flags = fields.u16();
+  header.method = fields.u16();
+  fields.skip(2 + 2);  // time, date
+  header.crc = fields.u32();
+  header.compressedSize = fields.u32();
+  header.uncompressedSize = fields.u32();
+  header.nameLength = fields.u16();
+  header.extraLength = fields.u16();
+  return header;
+}
 
 }  // namespace kestrio::containers::zip

@@ -93,7 +93,7 @@ std::size_t ZipMemberReader::readDeflated(std::span<std::uint8_t> destination) {
   while (produced < destination.size() && !inflater_->ended && !done_) {
     if (raw.inputLeft() == 0 && !refill()) {
       // The compressed bytes are spent and the stream has not ended.
-      if (!done_) fail(MemberFault::cutShort);
+      if (!done_) fail(member_.cut ? MemberFault::cutOff : MemberFault::cutShort);
       break;
     }
     // Never more than declared: one byte past it is enough to tell that
@@ -131,7 +131,9 @@ std::size_t ZipMemberReader::readDeflated(std::span<std::uint8_t> destination) {
 void ZipMemberReader::finish() {
   done_ = true;
   if (fault_ != MemberFault::none) return;
-  if (delivered_ != member_.uncompressedSize) {
+  if (member_.cut) {
+    fault_ = MemberFault::cutOff;  // its bytes are all given, but they are not all of it
+  } else if (delivered_ != member_.uncompressedSize) {
     fault_ = MemberFault::sizeMismatch;
   } else if (crc_ != member_.crc32) {
     fault_ = MemberFault::crcMismatch;

@@ -212,12 +212,14 @@ class Search {
 
   // False, after a warning, when the archive is to be searched as raw bytes.
   bool zip(RandomAccessSource& source, const std::string& name, int depth) {
-    const containers::ZipArchive archive(source, budget_);
-    if (archive.fault() != containers::ArchiveFault::none) {
+    const containers::ZipArchive archive(source, budget_, containers::WhenDamaged::walkLocalHeaders);
+    if (archive.walked()) {
+      warn(walkedLine(name, archive));
+    } else if (archive.fault() != containers::ArchiveFault::none) {
       return fallBack(name, std::string("damaged ZIP file (") + describe(archive.fault()) + ")");
     }
     for (const containers::ZipMember& member : archive.members()) {
-      if (member.fault != MemberFault::none) {
+      if (member.fault != MemberFault::none && !archive.walked()) {
         return fallBack(name, "damaged ZIP file (member '" + member.name + "': " + describe(member.fault) + ")");
       }
     }
@@ -225,8 +227,12 @@ class Search {
     const Uses uses{texts.empty() ? std::map<std::string, std::vector<std::string>>() : pictureUse(texts), {}};
     for (std::size_t index = 0; index < archive.members().size(); ++index) {
       const containers::ZipMember& member = archive.members()[index];
-      if (member.uncompressedSize == 0) continue;  // a folder, or nothing
       const std::string path = joinedPath(name, member.name);
+      if (member.fault != MemberFault::none) {  // one its local headers led to
+        memberFailed(path, member.fault);
+        continue;
+      }
+      if (member.uncompressedSize == 0) continue;  // a folder, or nothing
       if (auto held = texts.extract(member.name)) {
         searchHeld(held.mapped(), Leaf{path, member.name, &uses}, depth);
         continue;
@@ -235,6 +241,7 @@ class Search {
         const containers::MemberSource inner = containers::openMemberSource(archive, index);
         if (inner.source) {
           search(*inner.source, path, Leaf{path, member.name, &uses}, depth + 1);
+          if (member.cut) memberFailed(path, MemberFault::cutOff);  // a stored one, searched as far as it goes
         } else {
           memberFailed(path, inner.fault);
         }
@@ -246,6 +253,33 @@ class Search {
       if (reader.outcome() != MemberFault::none) memberFailed(path, reader.outcome());
     }
     return true;
+  }
+
+  // Says that an archive's members were found without its directory, and
+  // where that walk stopped short of the archive's end.
+  static std::string walkedLine(const std::string& name, const containers::ZipArchive& archive) {
+    const bool noEnd = archive.fault() == containers::ArchiveFault::notAnArchive;
+    std::string line = described(name) + " is a damaged ZIP file (" +
+                       (noEnd ? "no end of central directory" : describe(archive.fault())) +
+                       "); its members were found through their local headers";
+    const containers::WalkStop& stop = archive.walkStop();
+    switch (stop.end) {
+      case containers::WalkEnd::endOfInput:
+      case containers::WalkEnd::centralDirectory: break;
+      case containers::WalkEnd::otherBytes:
+        line += " up to byte " + std::to_string(stop.offset) + ", where other bytes follow";
+        break;
+      case containers::WalkEnd::unknownEnd:
+        line += " up to member '" + stop.member + "', whose end only the data descriptor after it tells";
+        break;
+      case containers::WalkEnd::unreadableMember:
+        line += " up to member '" + stop.member + "', which cannot be inflated to its end";
+        break;
+      case containers::WalkEnd::tooManyMembers:
+        line += ", the first " + std::to_string(archive.members().size()) + " of them";
+        break;
+    }
+    return line;
   }
 
   // The members that say where the pictures are used, read first, so that

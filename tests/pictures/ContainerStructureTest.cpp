@@ -116,14 +116,14 @@ std::vector<StructureCase> structureCases(const Bytes& first, const Bytes& secon
        {{compressible(undecodable()), "'odd.jpg' at offset 0", true, "? x ?"}},
        false,
        ""},
-      // Damaged containers are searched as raw bytes.
+      // A cut archive's members are found through their local headers.
       {"ZipCutInItsSecondMember",
        cutArchive,
-       {{second, "offset 35"},
-        {Bytes(cutArchive.begin() + 35 + second.size() + 35, cutArchive.end()),
-         "offset " + std::to_string(35 + second.size() + 35), false}},
+       {{second, "'a.jpg' at offset 0"},
+        {Bytes(cutArchive.begin() + 35 + second.size() + 35, cutArchive.end()), "'b.jpg' at offset 0", false}},
        true,
        ""},
+      // Damaged containers are searched as raw bytes.
       {"ZipMemberLargerThanItsData",
        testing::buildZip({testing::with(testing::storedMember("a.jpg", first),
                                         [](auto& member) { member.statedSize = 3000000000U; })}),
