@@ -1,4 +1,5 @@
-// Bytes are read as a ZIP archive, and every stored member that is itself an
+// Bytes are read as a ZIP archive, walked through their local headers where
+// the directory cannot be read, and every stored member that is itself an
 // archive as one too, to a few levels, with one budget. Whatever the bytes:
 // no member gives more than it declares, a member read whole has exactly its
 // declared size, the members that can be read lie within the archive and
@@ -20,6 +21,7 @@ namespace containers = kestrio::containers;
 namespace {
 
 constexpr std::size_t maxDepth = 4;
+constexpr auto walk = containers::WhenDamaged::walkLocalHeaders;
 
 void checkPlacement(const containers::ZipArchive& archive) {
   std::vector<const containers::ZipMember*> placed;
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t next = 0;
   };
   std::vector<Level> stack;
-  stack.push_back({nullptr, std::make_unique<containers::ZipArchive>(top, budget)});
+  stack.push_back({nullptr, std::make_unique<containers::ZipArchive>(top, budget, walk)});
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == 0) checkPlacement(*level.archive);
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         member.method == containers::zip::methodStored) {
       containers::MemberSource nested = containers::openMemberSource(*level.archive, index);
       require(nested.source != nullptr, "a readable stored member opens as a source");
-      auto archive = std::make_unique<containers::ZipArchive>(*nested.source, budget);
+      auto archive = std::make_unique<containers::ZipArchive>(*nested.source, budget, walk);
       stack.push_back({std::move(nested.source), std::move(archive)});
     }
     require(budget.spent() <= budget.limit(), "the budget is never passed");
