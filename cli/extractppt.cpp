@@ -43,9 +43,11 @@ The pictures (the default):
   ZIP files (.pptx, .docx, .xlsx, .odp, .odt, .epub) are read member by
   member, inflated, and OLE compound files (.ppt, .doc, .xls) stream by
   stream, so pictures are found whole; containers inside them are followed.
-  Any other file, or a damaged container (with a warning), is searched as
-  raw bytes. A PDF (read through qpdf where the build has it) gives each
-  image whose data is a picture file whole: DCT data as .jpg, decoded first
+  A ZIP cut short, its directory gone, is read through its members' local
+  headers (with a warning). Any other file, or a damaged container (with a
+  warning), is searched as raw bytes. A PDF (read through qpdf where the
+  build has it) gives each image whose data is a picture file whole: DCT
+  data as .jpg, decoded first
   from filters before it (Flate), and with --all JPX data as .jp2, each with
   the pages that show it; other images (raw pixels, CCITT fax, JBIG2) are
   counted on one line and left out. Every JPEG counts (JFIF, Exif, Adobe, plain), from its
