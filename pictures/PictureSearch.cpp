@@ -250,7 +250,10 @@ class Search {
       containers::ZipMemberReader reader(archive, index);
       raw(Leaf{path, member.name, &uses}, member.uncompressedSize,
           [&](std::span<std::uint8_t> destination) { return reader.read(destination); });
-      if (reader.outcome() != MemberFault::none) memberFailed(path, reader.outcome());
+      // A search that needs the member whole stops at its last byte, before the reader sees the cut.
+      const MemberFault outcome =
+          reader.outcome() == MemberFault::none && member.cut ? MemberFault::cutOff : reader.outcome();
+      if (outcome != MemberFault::none) memberFailed(path, outcome);
     }
     return true;
   }

@@ -64,6 +64,7 @@ struct CutCase {
   std::size_t incomplete;  // the ones after, each the start of an original
   std::string warnings;    // standard error, exactly
   bool slides = false;     // every picture is told with its slide
+  std::string options = "";  // the tool's, before its input
 };
 
 class CutArchiveTest : public ::testing::Test {
@@ -119,6 +120,9 @@ class CutArchiveTest : public ::testing::Test {
     return {
         {"DeckCutInsideItsLastPicture", cut(deck, lastAt + 30 + last.size() + 5000), 5, 1,
          kWalked + "\n" + cutLines(last, 6), true},
+        // Every type's search holds a member whole: the cut is said all the same.
+        {"DeckCutInsideItsLastPictureForAllTypes", cut(deck, lastAt + 30 + last.size() + 5000), 5, 1,
+         kWalked + "\n" + cutLines(last, 6), true, "--all"},
         {"DeckCutBetweenMembers", cut(deck, lastAt), 5, 0, kWalked + "\n", true},
         {"DeckCutInsideALocalHeader", cut(deck, lastAt + 10), 5, 0, kWalked + "\n", true},
         {"DeckCutInsideItsDirectory", cut(deck, directory + 100), 6, 0, kWalked + "\n", true},
@@ -142,7 +146,7 @@ TEST_F(CutArchiveTest, GivesThePicturesBeforeTheCut) {
     SCOPED_TRACE(test.name);
     testing::ScratchFolder out;
     testing::writeFileBytes(out.file("input"), test.input);
-    const testing::ToolRun tool = testing::runTool(EXTRACTPPT_TOOL, out.path(), "input pic-");
+    const testing::ToolRun tool = testing::runTool(EXTRACTPPT_TOOL, out.path(), test.options + " input pic-");
     EXPECT_EQ(tool.exitStatus, test.incomplete > 0 ? 3 : 0) << tool.error;
     EXPECT_EQ(tool.error, test.warnings);
 
