@@ -60,10 +60,10 @@ std::size_t directoryStart(const Bytes& archive) {
 struct CutCase {
   std::string name;
   Bytes input;
-  std::size_t whole;       // the first pictures, each equal to an original
-  std::size_t incomplete;  // the ones after, each the start of an original
-  std::string warnings;    // standard error, exactly
-  bool slides = false;     // every picture is told with its slide
+  std::size_t whole;         // the first pictures, each equal to an original
+  std::size_t incomplete;    // the ones after, each the start of an original
+  std::string warnings;      // standard error, exactly
+  bool slides = false;       // every picture is told with its slide
   std::string options = "";  // the tool's, before its input
 };
 
