@@ -39,8 +39,8 @@ struct ZipMember {
   // Set when it cannot be read; a member that overlaps another names it.
   MemberFault fault = MemberFault::none;
   std::size_t overlapped = 0;  // the index of the member whose bytes it overlaps
-  // The archive ends inside its data: the sizes are of the bytes there are,
-  // which read to the end without the fault that the member is cut off.
+  // The archive ends inside its data: its compressed size is of the bytes
+  // there are, which a reader gives before saying that it is cut off.
   bool cut = false;
 };
 
