@@ -21,6 +21,7 @@ struct ZipMemberReader::Inflation {
   Inflater raw;
   std::array<std::uint8_t, 64 * 1024> input;
   bool ended = false;  // the deflate stream's last block is done
+  bool dry = false;    // the last inflation had no input and made nothing
 };
 
 ZipMemberReader::ZipMemberReader(const ZipArchive& archive, std::size_t index)
@@ -92,9 +93,13 @@ std::size_t ZipMemberReader::readDeflated(std::span<std::uint8_t> destination) {
   std::size_t produced = 0;
   while (produced < destination.size() && !inflater_->ended && !done_) {
     if (raw.inputLeft() == 0 && !refill()) {
-      // The compressed bytes are spent and the stream has not ended.
-      if (!done_) fail(member_.cut ? MemberFault::cutOff : MemberFault::cutShort);
-      break;
+      // The compressed bytes are spent and the stream has not ended; zlib
+      // may still hold what the last of a cut member's bytes inflate to.
+      if (done_) break;
+      if (!member_.cut || inflater_->dry) {
+        fail(member_.cut ? MemberFault::cutOff : MemberFault::cutShort);
+        break;
+      }
     }
     // Never more than declared: one byte past it is enough to tell that
     // the member is longer than its headers say.
@@ -119,6 +124,7 @@ std::size_t ZipMemberReader::readDeflated(std::span<std::uint8_t> destination) {
       break;
     }
     produced += step.made;
+    inflater_->dry = raw.inputLeft() == 0 && step.made == 0;
     if (step.status == Inflater::Status::ended) {
       inflater_->ended = true;
     } else if (step.status == Inflater::Status::damaged) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "containers/Inflater.h"
 #include "containers/ZipArchive.h"
 #include "tests/containers/MemberContents.h"
 
@@ -121,6 +122,31 @@ TEST(ZipLocalWalkTest, FindsTheMembersBeforeTheCut) {
       }
     }
     EXPECT_LE(budget.spent(), budget.limit());
+  }
+}
+
+// Wherever the cut falls and whatever pieces it is read in, a cut deflated
+// member gives every byte that its stream's start inflates to.
+TEST(ZipLocalWalkTest, ACutMemberGivesAllItsStartHolds) {
+  const Bytes text = sampleBytes(20000, 4);
+  const Bytes whole = withoutDirectory(buildZip({deflatedMember("a", text)}));
+  const std::size_t dataOffset = 30 + 1;
+  for (std::size_t keep = dataOffset + 1; keep < whole.size(); keep += 97) {
+    const Bytes input(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+    const auto expected =
+        containers::inflateWhole(std::span(input).subspan(dataOffset), containers::Wrapping::none, text.size());
+    ASSERT_TRUE(expected.has_value());
+    if (expected->bytes.empty()) continue;  // too little for a member
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{258}, std::size_t{4096}}) {
+      MemorySource source(input);
+      InflateBudget budget(input.size());
+      const ZipArchive archive(source, budget, containers::WhenDamaged::walkLocalHeaders);
+      ASSERT_TRUE(archive.walked()) << keep;
+      const MemberContents contents = readMember(archive, 0, piece);
+      EXPECT_EQ(contents.outcome, MemberFault::cutOff) << keep;
+      ASSERT_TRUE(contents.bytes == expected->bytes) << contents.bytes.size() << " of " << expected->bytes.size()
+                                                     << " bytes, cut at " << keep << ", read in pieces of " << piece;
+    }
   }
 }
 
