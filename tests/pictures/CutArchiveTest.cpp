@@ -83,10 +83,15 @@ class CutArchiveTest : public ::testing::Test {
   // Python's zipfile streaming `members` (d:KIND or s:KIND, deflated or
   // stored) with `options`.
   Bytes streamed(const std::string& options, const std::vector<std::string>& members) {
-    std::string command = KESTRIO_PYTHON " " + testing::shellQuoted(TEST_STREAMED_ZIP_SCRIPT) + " " +
-                          testing::shellQuoted(scratch_.file("made.zip")) + " " + options;
+    // Appended word by word: gcc 12 warns falsely of overlapping copies
+    // where a literal is put before a string.
+    std::string command(KESTRIO_PYTHON);
+    const auto word = [&command](const std::string& text) { command.append(1, ' ').append(text); };
+    word(testing::shellQuoted(TEST_STREAMED_ZIP_SCRIPT));
+    word(testing::shellQuoted(scratch_.file("made.zip")));
+    word(options);
     for (const std::string& member : members) {
-      command += " " + testing::shellQuoted(member.substr(0, 2) + folder(member.substr(2) + ".jpg"));
+      word(testing::shellQuoted(member.substr(0, 2) + folder(member.substr(2) + ".jpg")));
     }
     const testing::CommandResult made = testing::runCommand(command + " 2>&1");
     EXPECT_EQ(made.exitStatus, 0) << made.output;
