@@ -18,12 +18,22 @@ constexpr std::size_t kLanes = kBlockRows;
 // levels, three whole groups of 16, in the first level cache.
 constexpr std::int32_t kChunk = 16;
 
+// A value's 16 rows interleaved with the same channel's next pixel, as the
+// multiply-adds of tap pairs take them: rows 0-3 and 8-11, then 4-7 and
+// 12-15.
+__attribute__((target("avx2"))) inline void storePair(std::int16_t* lanes, std::size_t v, __m256i value, __m256i next) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 2 * kLanes * v), _mm256_unpacklo_epi16(value, next));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 2 * kLanes * v + kLanes), _mm256_unpackhi_epi16(value, next));
+}
+
 // Eight values of the block's 16 rows become eight vectors of one value's
 // 16 rows: rows 0-7 in the low halves, 8-15 in the high, then an 8 x 8
 // turn in each half. Each round of unpacks moves one bit of the row number
-// into the value's place, so three rounds turn the halves over.
+// into the value's place, so three rounds turn the halves over. The last
+// three values of a group pair with the next group's first.
 __attribute__((target("avx2"))) void layOutLanes(const std::int16_t* between, std::size_t rowValues,
                                                  std::int16_t* lanes) {
+  __m256i last[3] = {};
   for (std::size_t v = 0; v < rowValues; v += 8) {
     __m256i x[8];
     for (std::size_t r = 0; r < 8; ++r) {
@@ -40,7 +50,11 @@ __attribute__((target("avx2"))) void layOutLanes(const std::int16_t* between, st
       }
       std::copy(n, n + 8, x);
     }
-    for (std::size_t k = 0; k < 8; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + kLanes * (v + k)), x[k]);
+    if (v != 0) {
+      for (std::size_t k = 0; k < 3; ++k) storePair(lanes, v - 3 + k, last[k], x[k]);
+    }
+    for (std::size_t k = 0; k < 5; ++k) storePair(lanes, v + k, x[k], x[k + 3]);
+    std::copy(x + 5, x + 8, last);
   }
 }
 
@@ -80,23 +94,21 @@ __attribute__((target("avx2"))) inline __m256i levelsOf(__m256i low, __m256i hig
 }
 
 // A pixel's blue, green and red for the block's rows: each tap pair's
-// weights broadcast once, and the pair's two pixels' vectors of a channel
-// interleaved for the multiply-add.
+// weights broadcast once for the three channels' pairs.
 template <std::size_t kTaps>
 __attribute__((target("avx2"))) inline void pixelLevels(const std::int16_t* weights, std::size_t taps,
                                                         const std::int16_t* pixel, std::uint8_t* levels) {
   const std::size_t count = kTaps != 0 ? kTaps : taps;
   __m256i low[3], high[3];
   for (std::size_t ch = 0; ch < 3; ++ch) low[ch] = high[ch] = _mm256_setzero_si256();
-  for (std::size_t k = 0; k < count; k += 2, pixel += 6 * kLanes) {
+  for (std::size_t k = 0; k < count; k += 2, pixel += 12 * kLanes) {
     std::int32_t pair;
     std::memcpy(&pair, weights + k, sizeof pair);
     const __m256i w = _mm256_set1_epi32(pair);
     for (std::size_t ch = 0; ch < 3; ++ch) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel + kLanes * ch));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel + kLanes * (ch + 3)));
-      low[ch] = _mm256_add_epi32(low[ch], _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), w));
-      high[ch] = _mm256_add_epi32(high[ch], _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), w));
+      const __m256i* pairs = reinterpret_cast<const __m256i*>(pixel + 2 * kLanes * ch);
+      low[ch] = _mm256_add_epi32(low[ch], _mm256_madd_epi16(_mm256_loadu_si256(pairs), w));
+      high[ch] = _mm256_add_epi32(high[ch], _mm256_madd_epi16(_mm256_loadu_si256(pairs + 1), w));
     }
   }
   // Bytes of blue and green, then of red: the pack interleaves 8-row
@@ -118,7 +130,7 @@ __attribute__((target("avx2"))) void acrossBlock(const std::int16_t* weights, st
     const std::int32_t pixels = std::min(kChunk, width - x);
     for (std::int32_t p = 0; p < pixels; ++p) {
       const auto at = static_cast<std::size_t>(x + p);
-      pixelLevels<kTaps>(weights + taps * at, taps, lanes + kLanes * static_cast<std::size_t>(starts[at]),
+      pixelLevels<kTaps>(weights + taps * at, taps, lanes + 2 * kLanes * static_cast<std::size_t>(starts[at]),
                          levels + 3 * kLanes * static_cast<std::size_t>(p));
     }
     const std::size_t values = 3 * static_cast<std::size_t>(pixels);

@@ -12,7 +12,7 @@ namespace kestrio::cli {
 inline constexpr std::int32_t kBlockRows = 16;
 
 // `between` holds kBlockRows rows of `rowValues` values (a multiple of 8),
-// the first `rows` of them made; `lanes` has room for as many. Output row r
+// the first `rows` of them made; `lanes` has room for twice as many. Output row r
 // of the block goes to target + r * stride, pixels as the AcrossPass's.
 using BlockAcrossPass = void (*)(const std::int16_t* weights, std::size_t taps, const std::int32_t* starts,
                                  std::int32_t width, const std::int16_t* between, std::size_t rowValues,
