@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kAcrossShift = kWeightBits + kBetweenBits;
 constexpr std::size_t kLanes = kBlockRows;
-// Output pixels made before their levels are turned back into rows: 48
-// levels, three whole groups of 16, in the first level cache.
-constexpr std::int32_t kChunk = 16;
+// Output pixels made before their levels are turned back into rows: 96
+// levels, three whole groups of 32, in the first level cache.
+constexpr std::int32_t kChunk = 32;
 
 // A value's 16 rows interleaved with the same channel's next pixel, as the
 // multiply-adds of tap pairs take them: rows 0-3 and 8-11, then 4-7 and
@@ -58,39 +58,43 @@ __attribute__((target("avx2"))) void layOutLanes(const std::int16_t* between, st
   }
 }
 
-// 16 levels of 16 rows each become the 16 rows' runs of those levels, by
-// the same rounds of unpacks as above, four for 16 x 16 bytes. Only the
+// 32 levels of 16 rows each become the 16 rows' runs of those levels, by
+// the same rounds of unpacks as above, four for 16 x 16 bytes, in each
+// half at once: levels 0-15 in the low halves, 16-31 in the high. Only the
 // block's first `rows` rows, and `count` levels of each, are stored.
 __attribute__((target("avx2"))) void storeRows(const std::uint8_t* levels, std::int32_t rows, std::size_t count,
                                                std::uint8_t* target, std::size_t stride) {
-  __m128i x[16];
-  for (std::size_t j = 0; j < 16; ++j) x[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + kLanes * j));
+  __m256i x[16];
+  for (std::size_t j = 0; j < 16; ++j) {
+    x[j] = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + kLanes * j))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + kLanes * (j + 16))), 1);
+  }
   for (int round = 0; round < 4; ++round) {
-    __m128i n[16];
+    __m256i n[16];
     for (std::size_t i = 0; i < 8; ++i) {
-      n[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
-      n[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
+      n[2 * i] = _mm256_unpacklo_epi8(x[i], x[i + 8]);
+      n[2 * i + 1] = _mm256_unpackhi_epi8(x[i], x[i + 8]);
     }
     std::copy(n, n + 16, x);
   }
   for (std::int32_t r = 0; r < rows; ++r) {
     std::uint8_t* row = target + stride * static_cast<std::size_t>(r);
-    if (count == 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), x[r]);
+    if (count == 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), x[r]);
     } else {
-      std::uint8_t bytes[16];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), x[r]);
+      std::uint8_t bytes[32];
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), x[r]);
       std::memcpy(row, bytes, count);
     }
   }
 }
 
-// Sums of rows 0-3 and 8-11, and of 4-7 and 12-15, as the unpacks leave
-// them, rounded to levels: the pack puts the rows back in order.
+// Sums of rows 0-3 and 8-11, and of 4-7 and 12-15, as the pairs hold
+// them, already holding the half for rounding, to levels: the pack puts
+// the rows back in order.
 __attribute__((target("avx2"))) inline __m256i levelsOf(__m256i low, __m256i high) {
-  const __m256i half = _mm256_set1_epi32(1 << (kAcrossShift - 1));
-  return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(low, half), kAcrossShift),
-                            _mm256_srai_epi32(_mm256_add_epi32(high, half), kAcrossShift));
+  return _mm256_packs_epi32(_mm256_srai_epi32(low, kAcrossShift), _mm256_srai_epi32(high, kAcrossShift));
 }
 
 // A pixel's blue, green and red for the block's rows: each tap pair's
@@ -100,7 +104,7 @@ __attribute__((target("avx2"))) inline void pixelLevels(const std::int16_t* weig
                                                         const std::int16_t* pixel, std::uint8_t* levels) {
   const std::size_t count = kTaps != 0 ? kTaps : taps;
   __m256i low[3], high[3];
-  for (std::size_t ch = 0; ch < 3; ++ch) low[ch] = high[ch] = _mm256_setzero_si256();
+  for (std::size_t ch = 0; ch < 3; ++ch) low[ch] = high[ch] = _mm256_set1_epi32(1 << (kAcrossShift - 1));
   for (std::size_t k = 0; k < count; k += 2, pixel += 12 * kLanes) {
     std::int32_t pair;
     std::memcpy(&pair, weights + k, sizeof pair);
@@ -134,8 +138,8 @@ __attribute__((target("avx2"))) void acrossBlock(const std::int16_t* weights, st
                          levels + 3 * kLanes * static_cast<std::size_t>(p));
     }
     const std::size_t values = 3 * static_cast<std::size_t>(pixels);
-    for (std::size_t j = 0; j < values; j += 16) {
-      storeRows(levels + kLanes * j, rows, std::min<std::size_t>(16, values - j),
+    for (std::size_t j = 0; j < values; j += 32) {
+      storeRows(levels + kLanes * j, rows, std::min<std::size_t>(32, values - j),
                 target + 3 * static_cast<std::size_t>(x) + j, stride);
     }
   }
