@@ -1,10 +1,27 @@
 #include "cli/RowBlockAcross.h"
 
+#include <algorithm>
+
+namespace kestrio::cli {
+namespace {
+
+// Values laid out at a time: their lanes, 32 KiB, stay in the first level
+// cache while the stretch's pixels read them.
+constexpr std::size_t kStretchValues = 512;
+
+std::size_t stretchValues(std::size_t taps) { return std::max(kStretchValues, 3 * taps); }
+
+}  // namespace
+
+// A stretch and the group of eight past it, in pairs.
+std::size_t laneValues(std::size_t taps) { return 2 * kBlockRows * (stretchValues(taps) + 8); }
+
+}  // namespace kestrio::cli
+
 #if defined(__x86_64__) || defined(__i386__)
 
 #  include <immintrin.h>
 
-#  include <algorithm>
 #  include <cstring>
 
 #  include "cli/ResamplePasses.h"
@@ -31,10 +48,10 @@ __attribute__((target("avx2"))) inline void storePair(std::int16_t* lanes, std::
 // turn in each half. Each round of unpacks moves one bit of the row number
 // into the value's place, so three rounds turn the halves over. The last
 // three values of a group pair with the next group's first.
-__attribute__((target("avx2"))) void layOutLanes(const std::int16_t* between, std::size_t rowValues,
+__attribute__((target("avx2"))) void layOutLanes(const std::int16_t* between, std::size_t rowValues, std::size_t values,
                                                  std::int16_t* lanes) {
   __m256i last[3] = {};
-  for (std::size_t v = 0; v < rowValues; v += 8) {
+  for (std::size_t v = 0; v < values; v += 8) {
     __m256i x[8];
     for (std::size_t r = 0; r < 8; ++r) {
       const std::int16_t* low = between + rowValues * r + v;
@@ -126,7 +143,7 @@ __attribute__((target("avx2"))) inline void pixelLevels(const std::int16_t* weig
 
 template <std::size_t kTaps>
 __attribute__((target("avx2"))) void acrossBlock(const std::int16_t* weights, std::size_t taps,
-                                                 const std::int32_t* starts, std::int32_t width,
+                                                 const std::int32_t* starts, std::int32_t width, std::int32_t origin,
                                                  const std::int16_t* lanes, std::int32_t rows, std::uint8_t* target,
                                                  std::size_t stride) {
   alignas(32) std::uint8_t levels[3 * kChunk * kLanes] = {};
@@ -134,7 +151,7 @@ __attribute__((target("avx2"))) void acrossBlock(const std::int16_t* weights, st
     const std::int32_t pixels = std::min(kChunk, width - x);
     for (std::int32_t p = 0; p < pixels; ++p) {
       const auto at = static_cast<std::size_t>(x + p);
-      pixelLevels<kTaps>(weights + taps * at, taps, lanes + 2 * kLanes * static_cast<std::size_t>(starts[at]),
+      pixelLevels<kTaps>(weights + taps * at, taps, lanes + 2 * kLanes * static_cast<std::size_t>(starts[at] - origin),
                          levels + 3 * kLanes * static_cast<std::size_t>(p));
     }
     const std::size_t values = 3 * static_cast<std::size_t>(pixels);
@@ -150,12 +167,28 @@ __attribute__((target("avx2"))) void acrossBlock(const std::int16_t* weights, st
 void acrossRowBlockAvx2(const std::int16_t* weights, std::size_t taps, const std::int32_t* starts, std::int32_t width,
                         const std::int16_t* between, std::size_t rowValues, std::int32_t rows, std::int16_t* lanes,
                         std::uint8_t* target, std::size_t stride) {
-  layOutLanes(between, rowValues, lanes);
-  switch (taps) {
-    case 6: return acrossBlock<6>(weights, taps, starts, width, lanes, rows, target, stride);
-    case 8: return acrossBlock<8>(weights, taps, starts, width, lanes, rows, target, stride);
-    case 10: return acrossBlock<10>(weights, taps, starts, width, lanes, rows, target, stride);
-    default: return acrossBlock<0>(weights, taps, starts, width, lanes, rows, target, stride);
+  // A stretch of pixels at a time, as many as their values fit in the
+  // lanes, so that the multiply-adds read them from the first level cache:
+  // a photo-wide row's lanes laid out whole took half a MiB.
+  const std::size_t reach = 3 * taps;
+  const std::size_t room = stretchValues(taps);
+  for (std::int32_t first = 0, end = 0; first < width; first = end) {
+    const std::int32_t origin = starts[first];
+    for (end = first + 1; end < width && starts[end] + reach <= origin + room;) ++end;
+    // Each pair needs the value three on, which whole groups of eight hold
+    // for all but the last three.
+    const std::size_t values = (starts[end - 1] + reach - origin + 7) / 8 * 8;
+    layOutLanes(between + origin, rowValues, values, lanes);
+    const std::size_t at = static_cast<std::size_t>(first);
+    const auto part = [&](auto block) {
+      block(weights + taps * at, taps, starts + first, end - first, origin, lanes, rows, target + 3 * at, stride);
+    };
+    switch (taps) {
+      case 6: part(acrossBlock<6>); break;
+      case 8: part(acrossBlock<8>); break;
+      case 10: part(acrossBlock<10>); break;
+      default: part(acrossBlock<0>); break;
+    }
   }
 }
 

@@ -78,7 +78,7 @@ void ViewResampler::resampleRows(std::int32_t from, std::int32_t to, std::uint8_
     // values past the span stay 0 for the taps that read beyond it.
     const std::size_t rowValues = (span + kBetweenSpare + 7) / 8 * 8;
     const std::size_t blockValues = rowValues * static_cast<std::size_t>(kBlockRows);
-    std::vector<std::int16_t> between(blockValues), lanes(2 * blockValues);
+    std::vector<std::int16_t> between(blockValues), lanes(laneValues(across_.evenTaps()));
     for (std::int32_t row = from; row < to; row += kBlockRows) {
       const std::int32_t rows = std::min(kBlockRows, to - row);
       for (std::int32_t r = 0; r < rows; ++r) down(row + r, between.data() + rowValues * static_cast<std::size_t>(r));

@@ -102,6 +102,7 @@ TEST(ViewResampler, MatchesThePlainReferenceWithinOneLevelWithEveryPasses) {
            Case{"one pixel wide, rows in blocks", {5, 40}, {0, 0, 5, 40}, {1, 37}},
            Case{"shrunk by 3, taps counted at run time", {96, 60}, {0, 0, 96, 60}, {32, 20}},
            Case{"a picture narrower than the taps", {3, 20}, {0, 0, 3, 20}, {7, 35}},
+           Case{"wide enough for stretches of columns", {260, 12}, {0.6, 0, 259, 12}, {200, 10}},
        }) {
     SCOPED_TRACE(c.name);
     const auto bgr = patternedPicture(c.picture);
