@@ -216,10 +216,13 @@ void acrossByTaps(const std::int16_t* weights, std::size_t taps, const std::int3
 }  // namespace
 
 std::vector<ResamplePasses> passesThatRun([[maybe_unused]] KernelSupport support) {
-  std::vector<ResamplePasses> passes{{"plain", downPlain, acrossPlain}};
+  std::vector<ResamplePasses> passes{{"plain", downPlain, acrossPlain, nullptr}};
 #if defined(KESTRIO_X86_PASSES)
-  if (support.sse2) passes.push_back({"SSE2", downPlain, acrossByTaps<AcrossSse2>});
-  if (support.avx2) passes.push_back({"AVX2", downAvx2, acrossByTaps<AcrossAvx2>});
+  if (support.sse2) passes.push_back({"SSE2", downPlain, acrossByTaps<AcrossSse2>, nullptr});
+  if (support.avx2) {
+    passes.push_back({"AVX2", downAvx2, acrossByTaps<AcrossAvx2>, nullptr});
+    passes.push_back({"AVX2 in blocks of rows", downAvx2, acrossByTaps<AcrossAvx2>, acrossRowBlockAvx2});
+  }
 #endif
   return passes;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cli/RowBlockAcross.h"
 #include "conversion/CrossFadeKernels.h"
 
 namespace kestrio::cli {
@@ -28,10 +29,13 @@ using DownPass = void (*)(const std::int16_t* weights, std::size_t taps, const s
 using AcrossPass = void (*)(const std::int16_t* weights, std::size_t taps, const std::int32_t* starts,
                             std::int32_t width, const std::int16_t* between, std::uint8_t* target);
 
+// `blockAcross`, where the processor has one, makes blocks of rows at
+// once; else each row is made alone by `across`.
 struct ResamplePasses {
   const char* name;
   DownPass down;
   AcrossPass across;
+  BlockAcrossPass blockAcross;
 };
 
 // Every set of passes the processor runs, plain C++ first and the fastest

@@ -67,13 +67,30 @@ ViewResampler::ViewResampler(PictureBytes picture, ViewRect view, FrameSize outp
 void ViewResampler::resampleRows(std::int32_t from, std::int32_t to, std::uint8_t* out, std::size_t stride) const {
   const std::size_t pictureRow = 3 * static_cast<std::size_t>(picture_.size.width);
   const std::size_t span = 3 * static_cast<std::size_t>(highColumn_ - lowColumn_);
-  // The picture's columns filtered down to one output row.
-  std::vector<std::int16_t> between(span + kBetweenSpare);
-  for (std::int32_t row = from; row < to; ++row) {
+  const auto down = [&](std::int32_t row, std::int16_t* between) {
     passes_.down(down_.weights(row), down_.taps(),
                  picture_.bgr + pictureRow * static_cast<std::size_t>(down_.first(row)) +
                      3 * static_cast<std::size_t>(lowColumn_),
-                 pictureRow, span, between.data());
+                 pictureRow, span, between);
+  };
+  if (passes_.blockAcross != nullptr) {
+    // A block's rows filtered down, each to its own run of values; the
+    // values past the span stay 0 for the taps that read beyond it.
+    const std::size_t rowValues = (span + kBetweenSpare + 7) / 8 * 8;
+    const std::size_t blockValues = rowValues * static_cast<std::size_t>(kBlockRows);
+    std::vector<std::int16_t> between(blockValues), lanes(laneValues(across_.evenTaps()));
+    for (std::int32_t row = from; row < to; row += kBlockRows) {
+      const std::int32_t rows = std::min(kBlockRows, to - row);
+      for (std::int32_t r = 0; r < rows; ++r) down(row + r, between.data() + rowValues * static_cast<std::size_t>(r));
+      passes_.blockAcross(across_.weights(0), across_.evenTaps(), starts_.data(), output_.width, between.data(),
+                          rowValues, rows, lanes.data(), out + stride * static_cast<std::size_t>(row), stride);
+    }
+    return;
+  }
+  // The picture's columns filtered down to one output row.
+  std::vector<std::int16_t> between(span + kBetweenSpare);
+  for (std::int32_t row = from; row < to; ++row) {
+    down(row, between.data());
     passes_.across(across_.weights(0), across_.evenTaps(), starts_.data(), output_.width, between.data(),
                    out + stride * static_cast<std::size_t>(row));
   }

@@ -80,7 +80,8 @@ int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
 }
 
 // Every set of passes this processor runs, plain C++ among them, gives the
-// same bytes, within a level of the reference.
+// same bytes, within a level of the reference, however the rows are split
+// among calls: some make blocks of rows at once.
 TEST(ViewResampler, MatchesThePlainReferenceWithinOneLevelWithEveryPasses) {
   struct Case {
     const char* name;
@@ -97,6 +98,12 @@ TEST(ViewResampler, MatchesThePlainReferenceWithinOneLevelWithEveryPasses) {
            Case{"a corner enlarged", {40, 30}, {31.3, 0.2, 8.6, 6.1}, {37, 26}},
            Case{"shrunk across, enlarged up", {80, 10}, {1.5, 2.25, 70, 5.5}, {23, 19}},
            Case{"to one pixel", {12, 9}, {0, 0, 12, 9}, {1, 1}},
+           Case{"one block of rows, odd width", {41, 16}, {0.3, 0, 40.2, 16}, {41, 16}},
+           Case{"blocks and a part, shrunk by 1.25", {75, 50}, {0, 0, 75, 50}, {60, 40}},
+           Case{"one pixel wide, rows in blocks", {5, 40}, {0, 0, 5, 40}, {1, 37}},
+           Case{"shrunk by 3, taps counted at run time", {96, 60}, {0, 0, 96, 60}, {32, 20}},
+           Case{"a picture narrower than the taps", {3, 20}, {0, 0, 3, 20}, {7, 35}},
+           Case{"wide enough for stretches of columns", {260, 12}, {0.6, 0, 259, 12}, {200, 10}},
        }) {
     SCOPED_TRACE(c.name);
     const auto bgr = patternedPicture(c.picture);
@@ -110,6 +117,16 @@ TEST(ViewResampler, MatchesThePlainReferenceWithinOneLevelWithEveryPasses) {
       EXPECT_LE(largestDifference(made, reference), 1);
       if (plain.empty()) plain = made;
       EXPECT_TRUE(made == plain);
+      // Runs of rows that cut blocks anywhere, as the frame's bands do.
+      std::vector<std::uint8_t> inRuns(made.size());
+      const ViewResampler resampler({bgr.data(), c.picture}, c.view, c.output, passes);
+      const std::int32_t runs[] = {1, 15, 17, 5, 16, 2};
+      for (std::int32_t row = 0, run = 0; row < c.output.height; ++run) {
+        const std::int32_t end = std::min(c.output.height, row + runs[run % 6]);
+        resampler.resampleRows(row, end, inRuns.data(), 3 * static_cast<std::size_t>(c.output.width));
+        row = end;
+      }
+      EXPECT_TRUE(inRuns == made);
     }
   }
 }
