@@ -23,11 +23,13 @@
 namespace kestrio::photos {
 namespace {
 
-// COM and an imaging factory for each thread that decodes, from its first
-// photo to its end: the tool's helper threads decode too.
-class ThreadImaging {
+// COM and an imaging factory for one decode, on whichever thread runs it.
+// Not kept per thread: MinGW's thread-local storage may be freed before a
+// thread-local object's destructor runs at the thread's end, and a helper
+// released its factory through freed memory so.
+class ScopedImaging {
  public:
-  ThreadImaging() {
+  ScopedImaging() {
     const HRESULT started = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     // A thread whose host chose the other apartment keeps it: WIC works in both.
     uninitialise_ = SUCCEEDED(started);
@@ -35,25 +37,24 @@ class ThreadImaging {
       CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                        factory_.putVoid());
     }
+    if (!factory_) {
+      if (uninitialise_) CoUninitialize();
+      refuse("Windows Imaging Component cannot be started");
+    }
   }
-  ThreadImaging(const ThreadImaging&) = delete;
-  ThreadImaging& operator=(const ThreadImaging&) = delete;
-  ~ThreadImaging() {
+  ScopedImaging(const ScopedImaging&) = delete;
+  ScopedImaging& operator=(const ScopedImaging&) = delete;
+  // Every object made through the factory is released before this runs.
+  ~ScopedImaging() {
     factory_.reset();
     if (uninitialise_) CoUninitialize();
   }
-  IWICImagingFactory* factory() const { return factory_.get(); }
+  IWICImagingFactory& factory() const { return *factory_.get(); }
 
  private:
   bool uninitialise_ = false;
   ComPointer<IWICImagingFactory> factory_;
 };
-
-IWICImagingFactory& threadFactory() {
-  thread_local const ThreadImaging imaging;
-  if (imaging.factory() == nullptr) refuse("Windows Imaging Component cannot be started");
-  return *imaging.factory();
-}
 
 void check(HRESULT result, const char* what) {
   if (SUCCEEDED(result)) return;
@@ -158,7 +159,8 @@ void copyRgba(IWICBitmapSource& source, DecodedPixels& pixels) {
 }  // namespace
 
 DecodedPixels decodeWic(std::span<const std::uint8_t> bytes, const PhotoRequest& request) {
-  IWICImagingFactory& factory = threadFactory();
+  const ScopedImaging imaging;
+  IWICImagingFactory& factory = imaging.factory();
   if (bytes.size() > MAXDWORD) refuse("it is larger than Windows Imaging Component reads from memory");
   ComPointer<IWICStream> stream;
   check(factory.CreateStream(stream.put()), "it cannot be given to the decoder");
@@ -193,8 +195,9 @@ bool wicReads(PhotoFormat format) {
   const GUID* container = containerOf(format);
   if (container == nullptr) return false;
   try {
+    const ScopedImaging imaging;
     ComPointer<IWICBitmapDecoder> decoder;
-    return SUCCEEDED(threadFactory().CreateDecoder(*container, nullptr, decoder.put()));
+    return SUCCEEDED(imaging.factory().CreateDecoder(*container, nullptr, decoder.put()));
   } catch (const Unreadable&) {
     return false;
   }
