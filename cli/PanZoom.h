@@ -48,9 +48,9 @@ struct PanZoomPicture {
 
 // A photo's frames while it pans and zooms, each view resampled from the
 // photo's pixels with the Catmull-Rom filter, from a copy no larger than
-// the closest view needs. Frames are asked for in
-// order, so helpers make the next ones, in bands of rows, while the last is
-// written; the writing thread makes what is left of the frame it waits for.
+// the closest view needs. Frames are asked for in order, so helpers make
+// the next ones, in bands of rows, while the last is written; the writing
+// thread makes what is left of the frame it waits for.
 class PanZoomView final : public MovingView {
  public:
   PanZoomView(PanZoomPicture picture, FrameSize frame, double zoom, std::size_t photo, FrameThreads& threads);
