@@ -248,6 +248,12 @@ class Search {
         continue;
       }
       containers::ZipMemberReader reader(archive, index);
+      // Refused before a byte is read (its declared size past the budget,
+      // say): a search that holds members whole would take that size first.
+      if (reader.outcome() != MemberFault::none) {
+        memberFailed(path, reader.outcome());
+        continue;
+      }
       raw(Leaf{path, member.name, &uses}, member.uncompressedSize,
           [&](std::span<std::uint8_t> destination) { return reader.read(destination); });
       // A search that needs the member whole stops at its last byte, before the reader sees the cut.
@@ -295,6 +301,7 @@ class Search {
       if (!saysWherePicturesAreUsed(member.name) || member.uncompressedSize > kLargestUseText) continue;
       if (texts.contains(member.name)) continue;  // a later entry of the same name is read in its turn
       containers::ZipMemberReader reader(archive, index);
+      if (reader.outcome() != MemberFault::none) continue;  // said in its turn, before its size is taken
       std::string text = wholeOf<std::string>(
           [&](std::span<std::uint8_t> destination) { return reader.read(destination); }, member.uncompressedSize);
       if (reader.outcome() == MemberFault::none) texts.emplace(member.name, std::move(text));
