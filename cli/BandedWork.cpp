@@ -15,6 +15,13 @@ void BandedWork::handBands(const std::shared_ptr<BandedWork>& work, FrameThreads
   for (std::int32_t band = 0; band < work->bands_; ++band) threads.hand([work] { work->makeBand(true); });
 }
 
+void BandedWork::makeNow(std::int32_t bands, std::function<void(std::int32_t band)> make, FrameThreads* threads) {
+  const auto work = std::make_shared<BandedWork>(bands, std::move(make));
+  const BandedWorkGuard closed(work);
+  if (threads != nullptr) handBands(work, *threads);
+  work->finish();
+}
+
 bool BandedWork::makeBand(bool onHelper) {
   const std::int32_t band = taken_.fetch_add(1);
   if (band >= bands_) return false;

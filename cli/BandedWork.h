@@ -25,6 +25,10 @@ class BandedWork {
 
   // Hands every band to the helpers, where there are any.
   static void handBands(const std::shared_ptr<BandedWork>& work, FrameThreads& threads);
+  // Makes every band now, on the helpers (where `threads` has any) and on
+  // this thread, and rethrows what any band threw; the bands may hold
+  // references into the caller's scope, which no band outlives.
+  static void makeNow(std::int32_t bands, std::function<void(std::int32_t band)> make, FrameThreads* threads);
   // Makes here the bands nobody has begun, waits for the others, and
   // rethrows what any band threw.
   void finish();

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <initializer_list>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -209,10 +208,7 @@ void resample(const std::uint8_t* picture, FrameSize from, std::size_t fromRowBy
       throw std::bad_alloc();
     }
   };
-  const auto work = std::make_shared<BandedWork>(kFitBands, band);
-  const BandedWorkGuard closed(work);
-  if (helpers != nullptr) BandedWork::handBands(work, *helpers);
-  work->finish();
+  BandedWork::makeNow(kFitBands, band, helpers);
 }
 
 // The rows of the reader through the reduction; the fault where the system

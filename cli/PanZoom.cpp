@@ -75,15 +75,13 @@ void PanZoomView::shrinkToCover() {
   shrunk.fault = picture_.pixels.fault;
   const ViewResampler resampler({picture_.pixels.bgr.data(), from}, {0, 0, from.width * 1.0, from.height * 1.0}, cover);
   const std::size_t stride = 3 * static_cast<std::size_t>(cover.width);
-  const auto work = std::make_shared<BandedWork>(Ahead::kBands, [&](std::int32_t band) {
-    resampler.resampleRows(cover.height * band / Ahead::kBands, cover.height * (band + 1) / Ahead::kBands,
-                           shrunk.bgr.data(), stride);
-  });
-  {
-    const BandedWorkGuard closed(work);
-    if (threads_.helpers() != 0) BandedWork::handBands(work, threads_);
-    work->finish();
-  }
+  BandedWork::makeNow(
+      Ahead::kBands,
+      [&](std::int32_t band) {
+        resampler.resampleRows(cover.height * band / Ahead::kBands, cover.height * (band + 1) / Ahead::kBands,
+                               shrunk.bgr.data(), stride);
+      },
+      &threads_);
   acrossUnit_ *= static_cast<double>(cover.width) / from.width;
   upUnit_ *= static_cast<double>(cover.height) / from.height;
   picture_.pixels = std::move(shrunk);
