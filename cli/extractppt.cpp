@@ -47,10 +47,9 @@ The pictures (the default):
   headers (with a warning). Any other file, or a damaged container (with a
   warning), is searched as raw bytes. A PDF (read through qpdf where the
   build has it) gives each image whose data is a picture file whole: DCT
-  data as .jpg, decoded first
-  from filters before it (Flate), and with --all JPX data as .jp2, each with
-  the pages that show it; other images (raw pixels, CCITT fax, JBIG2) are
-  counted on one line and left out. Every JPEG counts (JFIF, Exif, Adobe, plain), from its
+  data as .jpg, decoded first from filters before it (Flate), and with
+  --all JPX data as .jp2, each with the pages that show it; other images
+  (raw pixels, CCITT fax, JBIG2) are counted on one line and left out. Every JPEG counts (JFIF, Exif, Adobe, plain), from its
   start-of-image marker to its end-of-image marker; an Exif thumbnail stays
   inside its photo. Pictures of the same bytes are written once; the others
   are listed as repeats. One line per picture: its name, width x height,
